@@ -1,0 +1,14 @@
+// The four settings kept between runs in "quillmere.ini".
+#pragma once
+
+#include <cstdint>
+
+#define PREFERENCES_FILE "quillmere.ini"
+
+extern std::int32_t hostWindowX;
+extern std::int32_t hostWindowY;
+extern std::int32_t hideHostsWindow;
+extern std::int32_t playWaveOnRing;
+
+void loadPreferences();
+void savePreferences();

@@ -1,0 +1,7 @@
+// Placeholder until start-up is written.
+#include "platform/kernel.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    return 0;
+}

@@ -1,0 +1,17 @@
+// The notification-area icon, the tray menu and the choice of network interface.
+#pragma once
+
+#include "platform/user_interface.h"
+
+constexpr UINT TRAY_ICON_ID = 0;
+constexpr UINT INTERFACE_MENU_POSITION = 2;
+
+extern HMENU trayMenu;
+extern HMENU interfaceMenu;
+
+BOOL addTrayIcon(HWND window);
+void removeTrayIcon(HWND window);
+void buildInterfaceMenu();
+void selectInterface(int index);
+BOOL notifyIconAdd(HWND window, UINT id, HICON icon, const char* tip);
+BOOL notifyIconDelete(HWND window, UINT id);

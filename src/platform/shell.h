@@ -1,0 +1,24 @@
+// The shell's notification-area icon.
+#pragma once
+
+#include "platform/win_types.h"
+
+constexpr DWORD NIM_ADD = 0x00000000;
+constexpr DWORD NIM_MODIFY = 0x00000001;
+constexpr DWORD NIM_DELETE = 0x00000002;
+
+constexpr UINT NIF_MESSAGE = 0x00000001;
+constexpr UINT NIF_ICON = 0x00000002;
+constexpr UINT NIF_TIP = 0x00000004;
+
+struct NOTIFYICONDATAA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    CHAR szTip[64];
+};
+
+BOOL Shell_NotifyIconA(DWORD command, NOTIFYICONDATAA* data);

@@ -1,0 +1,27 @@
+// Chat windows: one per peer name, a nine-line history, an edit box, "S" and "R".
+#pragma once
+
+#include <cstdint>
+
+#include "hosts/host_name.h"
+#include "platform/user_interface.h"
+#include "talk/window_slots.h"
+
+constexpr int CHAT_HISTORY_LIMIT = 9;
+
+struct ChatSlot {
+    HWND window;                 // null when the slot is free
+    HostName peerName;
+    std::uint32_t peerAddress;   // as the host table held it when the window opened
+    std::int32_t lineCount;
+};
+
+extern ChatSlot chatSlots[WINDOW_SLOT_COUNT];
+
+void clearChatSlots();
+int findChatSlot(const char* name);
+void openChatWindow(const char* name);
+INT_PTR CALLBACK chatDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void appendChatLine(int slot, const char* line);
+void showIncomingChatLine(const char* name, const char* text);
+bool routeToChatWindows(MSG* message);
