@@ -25,3 +25,6 @@ INT_PTR CALLBACK chatDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void appendChatLine(int slot, const char* line);
 void showIncomingChatLine(const char* name, const char* text);
 bool routeToChatWindows(MSG* message);
+
+// A chat line from a known host other than this one, as the dispatch hands it over.
+void receiveChatLine(const char* sender, const char* text);
