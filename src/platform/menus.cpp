@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/handle_table.h"
-#include "platform/resources.h"
+#include "platform/resource_lookup.h"
 #include "platform/window_text.h"
 
 namespace {
@@ -78,14 +78,10 @@ HMENU buildMenu(const MenuTemplate& menuTemplate)
 
 const MenuTemplate* findMenuResource(HINSTANCE instance, LPCSTR name)
 {
-    int number = resourceNumber(name);
-    if (instance == nullptr || number < 0)
+    if (instance == nullptr)
         return nullptr;
-    for (int i = 0; i < instance->menuCount; ++i) {
-        if (instance->menus[i].id == number)
-            return &instance->menus[i].menu;
-    }
-    return nullptr;
+    const MenuResource* found = findResource(instance->menus, instance->menuCount, name);
+    return found != nullptr ? &found->menu : nullptr;
 }
 
 MenuItem itemFromFlags(UINT flags, UINT_PTR idOrSubmenu, LPCSTR text)
