@@ -17,11 +17,6 @@ public:
         else
             ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Quillmere", nullptr);
     }
-    ~SoundThemePlayer()
-    {
-        if (context_ != nullptr)
-            ca_context_destroy(context_);
-    }
     SoundThemePlayer(const SoundThemePlayer&) = delete;
     SoundThemePlayer& operator=(const SoundThemePlayer&) = delete;
 
@@ -37,10 +32,12 @@ private:
     ca_context* context_ = nullptr;
 };
 
+// Never destroyed: tearing the sound connection down while the process exits could wait on
+// its thread; the process's end takes it.
 bool playThemeSound(const char* eventId)
 {
-    static SoundThemePlayer player;
-    return player.play(eventId);
+    static auto* player = new SoundThemePlayer;
+    return player->play(eventId);
 }
 
 }  // namespace
