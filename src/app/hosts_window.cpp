@@ -33,11 +33,6 @@ void openMenuAtCursor(HMENU menu, UINT alignment)
     TrackPopupMenu(menu, alignment, cursor.x, cursor.y, 0, hostsWindow, nullptr);
 }
 
-void openTrayMenu()
-{
-    openMenuAtCursor(trayMenu, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
-}
-
 void openHostMenu()
 {
     getSelectedHostName();
@@ -107,19 +102,12 @@ LRESULT onSocketNotify()
 
 LRESULT onTrayNotify(LPARAM mouseMessage)
 {
+    // The icon sits at the screen's edge: the menu opens towards the screen's inside.
     if (mouseMessage == WM_LBUTTONDOWN)
-        openTrayMenu();
+        openMenuAtCursor(trayMenu, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
     return 0;
 }
 
-// Without a notification area there is no icon to click: the hosts window's own context
-// menu then offers the tray menu, so the settings and Exit stay within reach.
-LRESULT onContextMenu()
-{
-    if (!trayIconAdded)
-        openTrayMenu();
-    return 0;
-}
 
 LRESULT onCommand(HWND window, WPARAM wParam)
 {
@@ -181,10 +169,16 @@ LRESULT CALLBACK hostsWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return onSocketNotify();
     case WM_TRAY_NOTIFY:
         return onTrayNotify(lParam);
-    case WM_CONTEXTMENU:
-        return onContextMenu();
     case WM_COMMAND:
         return onCommand(window, wParam);
+    case WM_CONTEXTMENU:
+        // Without a notification area there is no icon to click: the hosts window's own
+        // context menu then offers the tray menu, so the settings and Exit stay within reach.
+        if (!trayIconAdded) {
+            openMenuAtCursor(trayMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
+            return 0;
+        }
+        [[fallthrough]];
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
