@@ -20,6 +20,13 @@ std::uint32_t tickCount;
 
 namespace {
 
+// A flag read from the file may hold any non-zero value; a toggle always ends at 0 or 1, so
+// that choosing a checked item once unchecks it.
+void toggle(std::int32_t& flag)
+{
+    flag = flag == 0 ? 1 : 0;
+}
+
 void showCheckMark(UINT item, std::int32_t flag)
 {
     CheckMenuItem(trayMenu, item, MF_BYCOMMAND | (flag != 0 ? MF_CHECKED : MF_UNCHECKED));
@@ -123,7 +130,7 @@ LRESULT onCommand(HWND window, WPARAM wParam)
             openHostMenu();
         return 1;
     case IDM_PLAY_WAVE:
-        playWaveOnRing ^= 1;
+        toggle(playWaveOnRing);
         showCheckMark(IDM_PLAY_WAVE, playWaveOnRing);
         return 1;
     case IDM_SAVE_PREFS:
@@ -134,7 +141,7 @@ LRESULT onCommand(HWND window, WPARAM wParam)
         SendMessageA(window, WM_DESTROY, 0, 0);
         return 1;
     case IDM_HIDE_HOSTS:
-        hideHostsWindow ^= 1;
+        toggle(hideHostsWindow);
         applyHideSetting();
         return 0;
     case IDM_ABOUT:
