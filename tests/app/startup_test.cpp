@@ -1,0 +1,87 @@
+// Start-up in the running program: what the user finds once the message loop runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/hosts_window.h"
+#include "app/preferences.h"
+#include "app/process_handles.h"
+#include "app/splash_panel.h"
+#include "app/tray_icon.h"
+#include "res/resource_ids.h"
+#include "support/config_directory.h"
+#include "support/program_in_process.h"
+
+namespace {
+
+using inprocess::onGui;
+
+bool checked(UINT item)
+{
+    return onGui([&] { return (GetMenuState(trayMenu, item, MF_BYCOMMAND) & MF_CHECKED) != 0; });
+}
+
+TEST(Startup, WithoutPreferencesTheWindowStandsAtTheOriginShownAndNothingIsChecked)
+{
+    ConfigDirectory config;
+    EXPECT_EQ(inprocess::runWithoutNetwork([] {
+        RECT window = onGui([] {
+            RECT rect{};
+            GetWindowRect(hostsWindow, &rect);
+            return rect;
+        });
+        EXPECT_EQ(window.left, 0);
+        EXPECT_EQ(window.top, 0);
+        EXPECT_TRUE(onGui([] { return IsWindowVisible(hostsWindow); }));
+        EXPECT_FALSE(checked(IDM_PLAY_WAVE));
+        EXPECT_FALSE(checked(IDM_HIDE_HOSTS));
+        char caption[80] = "";
+        onGui([&] { GetWindowTextA(hostsWindow, caption, sizeof(caption)); });
+        EXPECT_STREQ(caption, "Net Hosts");
+        EXPECT_NE(onGui([] { return hostsListBox; }), nullptr);
+        EXPECT_EQ(onGui([] { return GetDlgItem(hostsWindow, IDC_LIST); }), onGui([] { return hostsListBox; }));
+    }), 0);
+    EXPECT_EQ(config.readPreferences(), "") << "nothing is saved without Save preferences";
+}
+
+struct PlayWavePreference {
+    const char* label;
+    const char* file;
+    bool checked;
+};
+
+const PlayWavePreference PLAY_WAVE_PREFERENCES[] = {
+    {"Missing", "[Host Window]\nX=0\n", false},
+    {"Zero", "[Notify]\nPlay Wave=0\n", false},
+    {"One", "[Notify]\nPlay Wave=1\n", true},
+};
+
+class PlayWaveMark : public testing::TestWithParam<PlayWavePreference> {};
+
+TEST_P(PlayWaveMark, FollowsTheLoadedPreferenceFromTheStart)
+{
+    ConfigDirectory config(GetParam().file);
+    EXPECT_EQ(inprocess::runWithoutNetwork([] {
+        EXPECT_EQ(checked(IDM_PLAY_WAVE), GetParam().checked);
+    }), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlayWaveMark, testing::ValuesIn(PLAY_WAVE_PREFERENCES),
+                         [](const testing::TestParamInfo<PlayWavePreference>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// Without a notification area nothing could bring a hidden window back, nor reach Exit: the
+// setting is kept and checked, and the window stays shown.
+TEST(Startup, HideWithoutANotificationAreaKeepsTheWindowShown)
+{
+    ConfigDirectory config("[Host Window]\nHide=1\n");
+    EXPECT_EQ(inprocess::runWithoutNetwork([] {
+        ASSERT_FALSE(onGui([] { return trayIconAdded; })) << "the offscreen desktop has no tray";
+        EXPECT_TRUE(checked(IDM_HIDE_HOSTS));
+        EXPECT_EQ(onGui([] { return hideHostsWindow; }), 1);
+        EXPECT_TRUE(onGui([] { return IsWindowVisible(hostsWindow); }));
+    }), 0);
+}
+
+}
