@@ -17,7 +17,8 @@
 #include "hosts/host_table.h"
 #include "net/datagram.h"
 #include "res/resource_ids.h"
-#include "support/config_directory.h"
+#include "app/preferences.h"
+#include "support/config_home.h"
 #include "support/datagram_delivery.h"
 #include "support/endpoint.h"
 #include "support/message_boxes.h"
@@ -48,7 +49,7 @@ TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
     SKIP_WITHOUT_TEST_NETWORK(net);
     VirtualDisplay display(true);
     SKIP_WITHOUT_DISPLAY(display);
-    ConfigDirectory config;
+    ConfigHome home;
 
     HostProcess instance = net.start(1, {program},
                                      {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
@@ -94,7 +95,7 @@ TEST(FailurePaths, BindingFailureAtStartUpShowsOneBoxAndRunsOn)
     ProgramAndPeer hosts("12", 2);
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
     hosts.changeProgramAddress("addr del " + ProgramAndPeer::programAddress(1) + "/24 dev eth0");
-    ConfigDirectory config;
+    ConfigHome home;
     int exitCode = inprocess::runProgram([&] {
         ASSERT_TRUE(inprocess::waitUntil([] { return !messageboxes::shown().empty(); }));
         EXPECT_FALSE(visible(onGui([] { return hostsWindow; }))) << "still hidden during the box";
@@ -128,7 +129,7 @@ TEST(FailurePaths, NoLocalAddressLeavesTheSubmenuEmptyAndRuns)
     else
         withoutLocalAddresses();
     ASSERT_EQ(endpoint::addressCount(), 0);
-    ConfigDirectory config;
+    ConfigHome home;
     int exitCode = inprocess::runStarted([] {
         EXPECT_TRUE(onGui(messageboxes::shown).empty());
         EXPECT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 0);

@@ -12,7 +12,7 @@
 #include "hosts/host_table.h"
 #include "net/datagram.h"
 #include "res/resource_ids.h"
-#include "support/config_directory.h"
+#include "support/config_home.h"
 #include "support/endpoint.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
@@ -49,7 +49,7 @@ TEST(Tick, SendsOnePresenceAndCountsOneAlsoWithNoHosts)
 {
     ProgramAndPeer hosts;
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
-    ConfigDirectory config;
+    ConfigHome home;
     OutgoingCapture capture("eth0");
     int exitCode = inprocess::runStarted([&] {
         capture.drain(std::chrono::milliseconds(100));
@@ -70,7 +70,7 @@ TEST(Tick, SendsOnePresenceAndCountsOneAlsoWithNoHosts)
 
 TEST(Splash, StartUpPanelGoesOnTheSecondTick)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         HWND panel = currentSplash();
         ASSERT_NE(panel, nullptr);
@@ -87,7 +87,7 @@ TEST(Splash, StartUpPanelGoesOnTheSecondTick)
 
 TEST(Splash, AboutWhileAPanelExistsChangesNothing)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         HWND panel = currentSplash();
         inprocess::tick();
@@ -102,7 +102,7 @@ TEST(Splash, AboutWhileAPanelExistsChangesNothing)
 
 TEST(Splash, AboutShowsAPanelRunningThatGoesOnItsSecondTick)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         inprocess::tick();
         inprocess::tick();
@@ -122,7 +122,7 @@ TEST(Splash, AboutShowsAPanelRunningThatGoesOnItsSecondTick)
 
 TEST(SocketNotification, SetsRunningWhileAPanelExists)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         // With no socket the read fails and the datagram is dropped; the status still changes.
         onGui([] { SendMessageA(hostsWindow, WM_SOCKET_NOTIFY, 0, 0); });
@@ -140,6 +140,11 @@ struct CommandResult {
     unsigned notificationCode;
     long result;
 };
+
+void PrintTo(const CommandResult& row, std::ostream* out)
+{
+    *out << row.label;
+}
 
 // With no local address, 1000 is no interface item.
 const CommandResult COMMAND_RESULTS[] = {
@@ -163,7 +168,7 @@ class Command : public testing::TestWithParam<CommandResult> {};
 
 TEST_P(Command, GivesItsResult)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         const CommandResult& row = GetParam();
         EXPECT_EQ(inprocess::command(row.id, row.notificationCode), row.result);
@@ -177,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Command, testing::ValuesIn(COMMAND_RESULTS),
 
 TEST(Command, IdentifierIsTheLowWordOnly)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         inprocess::tick();
         inprocess::tick();
@@ -194,7 +199,7 @@ TEST(HostMenuCommands, ReachTheSelectedHostWhileItIsKnown)
 {
     ProgramAndPeer hosts;
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
-    ConfigDirectory config;
+    ConfigHome home;
     const TestPeer& peer = *hosts.peer;
     auto own = [](int type) { return datagram(type, OWN_NAME); };
     int exitCode = inprocess::runStarted([&] {

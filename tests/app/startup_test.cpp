@@ -1,15 +1,22 @@
 // Start-up in the running program: what the user finds once the message loop runs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+
 #include <string>
+#include <vector>
 
 #include "app/hosts_window.h"
 #include "app/preferences.h"
 #include "app/process_handles.h"
 #include "app/splash_panel.h"
 #include "app/tray_icon.h"
+#include "platform/qt_application.h"
+#include "platform/window_object.h"
 #include "res/resource_ids.h"
-#include "support/config_directory.h"
+#include "support/config_home.h"
 #include "support/program_in_process.h"
 
 namespace {
@@ -21,9 +28,63 @@ bool checked(UINT item)
     return onGui([&] { return (GetMenuState(trayMenu, item, MF_BYCOMMAND) & MF_CHECKED) != 0; });
 }
 
+// What start-up shows, in order: each text of the splash panel's status line as it is
+// painted (the panel repaints at once, start-up running no message loop yet), and the
+// moment the hosts window is first shown.
+class StartupRecorder : public QObject {
+public:
+    StartupRecorder() { qtApplication().installEventFilter(this); }
+    ~StartupRecorder() override { qtApplication().removeEventFilter(this); }
+
+    std::vector<std::string> seen;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (widget == nullptr)
+            return false;
+        // The template's placeholder is painted before any status is set.
+        if (event->type() == QEvent::Paint && isSplashStatus(widget) &&
+            qobject_cast<QLabel*>(widget)->text() != "STATUS")
+            note("status " + qobject_cast<QLabel*>(widget)->text().toStdString());
+        if (event->type() == QEvent::Show && widget->isWindow() && widget->windowTitle() == "Net Hosts")
+            note("hosts window shown");
+        return false;
+    }
+
+private:
+    static bool isSplashStatus(QWidget* widget)
+    {
+        Window* window = findWindow(windowOfWidget(widget));
+        return qobject_cast<QLabel*>(widget) != nullptr && window != nullptr &&
+               window->id == IDC_SPLASH_STATUS;
+    }
+
+    void note(const std::string& what)
+    {
+        if (seen.empty() || seen.back() != what)
+            seen.push_back(what);
+    }
+};
+
+TEST(Startup, SplashShowsEachStageInOrderAndTheHostsWindowComesLast)
+{
+    ConfigHome home;
+    StartupRecorder recorder;
+    EXPECT_EQ(inprocess::runWithoutNetwork([] {}), 0);
+    std::vector<std::string> expected = {"status Initializing controls...",
+                                         "status Loading preferences...",
+                                         "status Initializing network...",
+                                         "status Creating host window...",
+                                         "status Starting net and waiting for hosts...",
+                                         "hosts window shown"};
+    EXPECT_EQ(recorder.seen, expected);
+}
+
 TEST(Startup, WithoutPreferencesTheWindowStandsAtTheOriginShownAndNothingIsChecked)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
         RECT window = onGui([] {
             RECT rect{};
@@ -41,7 +102,7 @@ TEST(Startup, WithoutPreferencesTheWindowStandsAtTheOriginShownAndNothingIsCheck
         EXPECT_NE(onGui([] { return hostsListBox; }), nullptr);
         EXPECT_EQ(onGui([] { return GetDlgItem(hostsWindow, IDC_LIST); }), onGui([] { return hostsListBox; }));
     }), 0);
-    EXPECT_EQ(config.readPreferences(), "") << "nothing is saved without Save preferences";
+    EXPECT_EQ(home.read(PREFERENCES_FILE), "<missing>") << "nothing is saved without Save preferences";
 }
 
 struct PlayWavePreference {
@@ -49,6 +110,11 @@ struct PlayWavePreference {
     const char* file;
     bool checked;
 };
+
+void PrintTo(const PlayWavePreference& row, std::ostream* out)
+{
+    *out << row.label;
+}
 
 const PlayWavePreference PLAY_WAVE_PREFERENCES[] = {
     {"Missing", "[Host Window]\nX=0\n", false},
@@ -60,7 +126,8 @@ class PlayWaveMark : public testing::TestWithParam<PlayWavePreference> {};
 
 TEST_P(PlayWaveMark, FollowsTheLoadedPreferenceFromTheStart)
 {
-    ConfigDirectory config(GetParam().file);
+    ConfigHome home;
+    home.write(PREFERENCES_FILE, GetParam().file);
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
         EXPECT_EQ(checked(IDM_PLAY_WAVE), GetParam().checked);
     }), 0);
@@ -75,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PlayWaveMark, testing::ValuesIn(PLAY_WAVE_PREFER
 // setting is kept and checked, and the window stays shown.
 TEST(Startup, HideWithoutANotificationAreaKeepsTheWindowShown)
 {
-    ConfigDirectory config("[Host Window]\nHide=1\n");
+    ConfigHome home;
+    home.write(PREFERENCES_FILE, "[Host Window]\nHide=1\n");
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
         ASSERT_FALSE(onGui([] { return trayIconAdded; })) << "the offscreen desktop has no tray";
         EXPECT_TRUE(checked(IDM_HIDE_HOSTS));

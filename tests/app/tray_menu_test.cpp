@@ -15,7 +15,7 @@
 #include "hosts/host_table.h"
 #include "net/datagram.h"
 #include "res/resource_ids.h"
-#include "support/config_directory.h"
+#include "support/config_home.h"
 #include "support/datagram_delivery.h"
 #include "support/message_boxes.h"
 #include "support/popup_menus.h"
@@ -61,7 +61,7 @@ QMenu* openTrayMenuAt(QPoint cursor)
 
 TEST(TrayMenu, HasSevenEntriesWithTheInterfaceSubmenuThird)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
         EXPECT_EQ(onGui([] { return GetMenuItemCount(trayMenu); }), 7);
         for (int position = 0; position < 7; ++position)
@@ -74,7 +74,7 @@ TEST(TrayMenu, HasSevenEntriesWithTheInterfaceSubmenuThird)
 
 TEST(TrayMenu, LeftClickOpensItRightAlignedAtTheCursor)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
         QPoint cursor(600, 200);
         QMenu* menu = openTrayMenuAt(cursor);
@@ -90,7 +90,7 @@ TEST(TrayMenu, LeftClickOpensItRightAlignedAtTheCursor)
 
 TEST(TrayMenu, OtherMouseEventsOverTheIconDoNothing)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
         for (UINT mouse : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONUP, WM_MOUSEMOVE, WM_LBUTTONDBLCLK}) {
             LRESULT result = onGui([&] {
@@ -111,6 +111,11 @@ struct Toggle {
     std::int32_t* flag;
 };
 
+void PrintTo(const Toggle& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
 const Toggle TOGGLES[] = {
     {"PlayWave", IDM_PLAY_WAVE, "Play wave on ring", &playWaveOnRing},
     {"HideHosts", IDM_HIDE_HOSTS, "Hide hosts window", &hideHostsWindow},
@@ -120,7 +125,7 @@ class TrayToggle : public testing::TestWithParam<Toggle> {};
 
 TEST_P(TrayToggle, EachChoiceFlipsTheSettingAndItsMark)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
         const Toggle& toggle = GetParam();
         for (std::int32_t expected : {1, 0, 1, 0}) {
@@ -141,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, TrayToggle, testing::ValuesIn(TOGGLES),
 // A value other than 1 read from the file counts as set, and one choice clears it.
 TEST(TrayToggle, ClearsAnyNonZeroValueFromTheFile)
 {
-    ConfigDirectory config("[Notify]\nPlay Wave=6\n");
+    ConfigHome home;
+    home.write(PREFERENCES_FILE, "[Notify]\nPlay Wave=6\n");
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
         EXPECT_TRUE(checked(onGui([] { return trayMenu; }), IDM_PLAY_WAVE, MF_BYCOMMAND));
         EXPECT_EQ(inprocess::command(IDM_PLAY_WAVE), 1);
@@ -153,7 +159,8 @@ TEST(TrayToggle, ClearsAnyNonZeroValueFromTheFile)
 TEST(Exit, EndsWithZeroAndLeavesUnsavedChangesOutOfTheFile)
 {
     const std::string saved = "[Host Window]\nX=10\nY=20\nHide=0\n[Notify]\nPlay Wave=0\n";
-    ConfigDirectory config(saved);
+    ConfigHome home;
+    home.write(PREFERENCES_FILE, saved);
     int exitCode = inprocess::runWithoutNetwork([] {
         EXPECT_EQ(inprocess::command(IDM_PLAY_WAVE), 1);
         QMenu* menu = openTrayMenuAt(QPoint(600, 200));
@@ -162,7 +169,7 @@ TEST(Exit, EndsWithZeroAndLeavesUnsavedChangesOutOfTheFile)
         EXPECT_TRUE(inprocess::waitUntil(inprocess::programEnded)) << "Exit ended the program";
     });
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(config.readPreferences(), saved);
+    EXPECT_EQ(home.read(PREFERENCES_FILE), saved);
 }
 
 class InterfaceItems : public testing::Test {
@@ -175,7 +182,7 @@ protected:
         becomeHost(hosts.net, 1);
     }
     ProgramAndPeer hosts{"12"};
-    ConfigDirectory config;
+    ConfigHome home;
 };
 
 // Whether the program now reads what is sent to the address: a presence to it lists a host.

@@ -20,7 +20,7 @@
 #include "hosts/hosts_list.h"
 #include "net/datagram.h"
 #include "res/resource_ids.h"
-#include "support/config_directory.h"
+#include "support/config_home.h"
 #include "support/datagram_delivery.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
@@ -101,7 +101,7 @@ class Sizing : public testing::TestWithParam<int> {};
 
 TEST_P(Sizing, ListAndWindowFitTheHosts)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     int hostCount = GetParam();
     runWithoutNetwork([&] {
         RECT windowBefore = rectOf(hostsWindow);
@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Hosts, Sizing, testing::Values(0, 3, 64));
 
 TEST(HostsList, StartsAtTheSavedPositionWithOnlyItsCaption)
 {
-    ConfigDirectory config("[Host Window]\nX=140\nY=-25\n");
+    ConfigHome home;
+    home.write(PREFERENCES_FILE, "[Host Window]\nX=140\nY=-25\n");
     runWithoutNetwork([] {
         RECT window = rectOf(hostsWindow);
         int captionHeight = onGui([] { return GetSystemMetrics(SM_CYSMCAPTION); });
@@ -144,7 +145,7 @@ TEST(HostsList, StartsAtTheSavedPositionWithOnlyItsCaption)
 
 TEST(HostsList, LinesAreSortedWhateverTheArrivalOrder)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         for (const char* name : {"delta", "Alpha", "charlie", "Bravo"})
             hear(name, 0);
@@ -158,7 +159,7 @@ class Expiry : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(Expiry, HostGoesAtTheTickThatSeesTwoMore)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     std::uint32_t stamp = GetParam();
     runWithoutNetwork([&] {
         onGui([&] { tickCount = stamp; });
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Stamps, Expiry, testing::Values(0u, 41u, 0xfffffffeu, 0
 
 TEST(HostsList, AdjacentSilentHostsGoInOneSweep)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         onGui([] { tickCount = 10; });
         hear("a-fresh", 10);
@@ -201,7 +202,7 @@ TEST(HostsList, AdjacentSilentHostsGoInOneSweep)
 
 TEST(HostsList, SweepThatRemovesNothingKeepsTheSelection)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         onGui([] { tickCount = 20; });
         hear("first", 20);
@@ -217,25 +218,25 @@ TEST(HostsList, SweepThatRemovesNothingKeepsTheSelection)
 
 TEST(HostsList, PositionIsRecordedAtTheNextTickAfterAMove)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([&] {
         RECT window = rectOf(hostsWindow);
         onGui([&] { MoveWindow(hostsWindow, 250, 120, widthOf(window), heightOf(window), TRUE); });
         EXPECT_EQ(onGui([] { return hostWindowX; }), 0);
         inprocess::command(IDM_SAVE_PREFS);
-        EXPECT_NE(config.readPreferences().find("X=0"), std::string::npos);
+        EXPECT_NE(home.read(PREFERENCES_FILE).find("X=0"), std::string::npos);
         inprocess::tick();
         EXPECT_EQ(onGui([] { return hostWindowX; }), 250);
         EXPECT_EQ(onGui([] { return hostWindowY; }), 120);
         inprocess::command(IDM_SAVE_PREFS);
-        EXPECT_NE(config.readPreferences().find("X=250"), std::string::npos);
-        EXPECT_NE(config.readPreferences().find("Y=120"), std::string::npos);
+        EXPECT_NE(home.read(PREFERENCES_FILE).find("X=250"), std::string::npos);
+        EXPECT_NE(home.read(PREFERENCES_FILE).find("Y=120"), std::string::npos);
     });
 }
 
 TEST(HostsList, SelectedNameIsTheSelectedLineOrStaysAsItWas)
 {
-    ConfigDirectory config;
+    ConfigHome home;
     runWithoutNetwork([] {
         hear("alpha", 0);
         hear("beta", 0);
@@ -252,7 +253,7 @@ TEST(HostsList, NewHostWhileSixtyFourAreListedRefillsTheSameLines)
 {
     ProgramAndPeer hosts;
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
-    ConfigDirectory config;
+    ConfigHome home;
     int exitCode = inprocess::runStarted([&] {
         for (int number = 0; number < MAX_HOSTS; ++number)
             hear(hostNumber(number), 0);
@@ -316,7 +317,7 @@ std::string listReport()
 
 void runAsInstance()
 {
-    ConfigDirectory config;
+    ConfigHome home;
     int exitCode = inprocess::runProgram([] {
         inprocess::waitForStartup();
         report("started");

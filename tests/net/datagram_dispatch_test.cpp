@@ -12,7 +12,7 @@
 #include "hosts/host_table.h"
 #include "hosts/hosts_list.h"
 #include "net/datagram.h"
-#include "support/config_directory.h"
+#include "support/config_home.h"
 #include "support/endpoint.h"
 #include "support/datagram_delivery.h"
 #include "support/program_host.h"
@@ -48,6 +48,11 @@ struct DispatchCase {
     HandedOn handedOn;
     const char* sender;             // whose window or alert the hand-over is for
 };
+
+void PrintTo(const DispatchCase& row, std::ostream* out)
+{
+    *out << row.label;
+}
 
 const std::vector<Host> TABLE_BEFORE = {{KNOWN, EARLIER_ADDRESS, TICK_EARLIER},
                                         {OWN_NAME, LOCAL_ADDRESS, TICK_EARLIER}};
@@ -219,7 +224,7 @@ TEST_P(Dispatch, ActsOnTheTableAndHandsOn)
 {
     ProgramAndPeer hosts;
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
-    ConfigDirectory config;
+    ConfigHome home;
     const DispatchCase& testCase = GetParam();
     const TestPeer& peer = *hosts.peer;
 

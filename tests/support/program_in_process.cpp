@@ -35,9 +35,12 @@ int runProgram(const std::function<void()>& driver)
     std::atomic<bool> driverDone{false};
     std::thread driverThread([&] {
         driver();
+        // As the user's Exit would; a program whose start-up went wrong is told to quit.
         onGui([] {
             if (hostsWindow != nullptr)
                 PostMessageA(hostsWindow, WM_COMMAND, IDM_EXIT, 0);
+            else
+                PostQuitMessage(0);
         });
         driverDone = true;
     });

@@ -69,10 +69,11 @@ std::optional<std::string> TestPeer::receive(std::chrono::milliseconds timeout) 
 
 OutgoingCapture::OutgoingCapture(const std::string& interfaceName)
 {
-    socketHandle = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
+    // Only a socket for every protocol sees what leaves the interface.
+    socketHandle = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_ALL));
     sockaddr_ll link{};
     link.sll_family = AF_PACKET;
-    link.sll_protocol = htons(ETH_P_IP);
+    link.sll_protocol = htons(ETH_P_ALL);
     link.sll_ifindex = static_cast<int>(if_nametoindex(interfaceName.c_str()));
     EXPECT_EQ(bind(socketHandle, reinterpret_cast<sockaddr*>(&link), sizeof(link)), 0)
         << "capture on " << interfaceName;
@@ -92,7 +93,8 @@ std::vector<std::string> OutgoingCapture::drain(std::chrono::milliseconds quiet)
         socklen_t fromLength = sizeof(from);
         ssize_t length = recvfrom(socketHandle, packet, sizeof(packet), 0,
                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (length < static_cast<ssize_t>(sizeof(iphdr)) || from.sll_pkttype != PACKET_OUTGOING)
+        if (length < static_cast<ssize_t>(sizeof(iphdr)) || from.sll_pkttype != PACKET_OUTGOING ||
+            from.sll_protocol != htons(ETH_P_IP))
             continue;
         auto* ipHeader = reinterpret_cast<const iphdr*>(packet);
         std::size_t udpOffset = ipHeader->ihl * 4u;
