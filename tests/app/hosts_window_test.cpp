@@ -16,6 +16,7 @@
 #include "support/endpoint.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
+#include "support/table_rows.h"
 #include "support/test_peer.h"
 #include "talk/chat_windows.h"
 
@@ -176,9 +177,7 @@ TEST_P(Command, GivesItsResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Command, testing::ValuesIn(COMMAND_RESULTS),
-                         [](const testing::TestParamInfo<CommandResult>& info) {
-                             return std::string(info.param.label);
-                         });
+                         rowLabel<CommandResult>);
 
 TEST(Command, IdentifierIsTheLowWordOnly)
 {

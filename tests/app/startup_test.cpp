@@ -1,9 +1,7 @@
 // Start-up in the running program: what the user finds once the message loop runs.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QEvent>
-#include <QLabel>
+#include "startup_recorder.h"
 
 #include <string>
 #include <vector>
@@ -13,11 +11,10 @@
 #include "app/process_handles.h"
 #include "app/splash_panel.h"
 #include "app/tray_icon.h"
-#include "platform/qt_application.h"
-#include "platform/window_object.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/program_in_process.h"
+#include "support/table_rows.h"
 
 namespace {
 
@@ -27,46 +24,6 @@ bool checked(UINT item)
 {
     return onGui([&] { return (GetMenuState(trayMenu, item, MF_BYCOMMAND) & MF_CHECKED) != 0; });
 }
-
-// What start-up shows, in order: each text of the splash panel's status line as it is
-// painted (the panel repaints at once, start-up running no message loop yet), and the
-// moment the hosts window is first shown.
-class StartupRecorder : public QObject {
-public:
-    StartupRecorder() { qtApplication().installEventFilter(this); }
-    ~StartupRecorder() override { qtApplication().removeEventFilter(this); }
-
-    std::vector<std::string> seen;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        auto* widget = qobject_cast<QWidget*>(object);
-        if (widget == nullptr)
-            return false;
-        // The template's placeholder is painted before any status is set.
-        if (event->type() == QEvent::Paint && isSplashStatus(widget) &&
-            qobject_cast<QLabel*>(widget)->text() != "STATUS")
-            note("status " + qobject_cast<QLabel*>(widget)->text().toStdString());
-        if (event->type() == QEvent::Show && widget->isWindow() && widget->windowTitle() == "Net Hosts")
-            note("hosts window shown");
-        return false;
-    }
-
-private:
-    static bool isSplashStatus(QWidget* widget)
-    {
-        Window* window = findWindow(windowOfWidget(widget));
-        return qobject_cast<QLabel*>(widget) != nullptr && window != nullptr &&
-               window->id == IDC_SPLASH_STATUS;
-    }
-
-    void note(const std::string& what)
-    {
-        if (seen.empty() || seen.back() != what)
-            seen.push_back(what);
-    }
-};
 
 TEST(Startup, SplashShowsEachStageInOrderAndTheHostsWindowComesLast)
 {
@@ -134,9 +91,7 @@ TEST_P(PlayWaveMark, FollowsTheLoadedPreferenceFromTheStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlayWaveMark, testing::ValuesIn(PLAY_WAVE_PREFERENCES),
-                         [](const testing::TestParamInfo<PlayWavePreference>& info) {
-                             return std::string(info.param.label);
-                         });
+                         rowLabel<PlayWavePreference>);
 
 // Without a notification area nothing could bring a hidden window back, nor reach Exit: the
 // setting is kept and checked, and the window stays shown.

@@ -21,6 +21,7 @@
 #include "support/popup_menus.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
+#include "support/table_rows.h"
 #include "support/test_peer.h"
 
 namespace {
@@ -139,9 +140,7 @@ TEST_P(TrayToggle, EachChoiceFlipsTheSettingAndItsMark)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TrayToggle, testing::ValuesIn(TOGGLES),
-                         [](const testing::TestParamInfo<Toggle>& info) {
-                             return std::string(info.param.label);
-                         });
+                         rowLabel<Toggle>);
 
 // A value other than 1 read from the file counts as set, and one choice clears it.
 TEST(TrayToggle, ClearsAnyNonZeroValueFromTheFile)

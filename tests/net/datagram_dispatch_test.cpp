@@ -17,6 +17,7 @@
 #include "support/datagram_delivery.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
+#include "support/table_rows.h"
 #include "support/test_peer.h"
 #include "talk/chat_windows.h"
 #include "talk/info_windows.h"
@@ -244,8 +245,6 @@ TEST_P(Dispatch, ActsOnTheTableAndHandsOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Datagrams, Dispatch, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<DispatchCase>& info) {
-                             return std::string(info.param.label);
-                         });
+                         rowLabel<DispatchCase>);
 
 }

@@ -102,11 +102,21 @@ std::vector<std::string> VirtualDisplay::windowsTitled(const std::string& title)
     return windows;
 }
 
-int VirtualDisplay::trayIconCount() const
+// icewm embeds each icon's window in a window of its own: the line after the embedder's
+// names the icon's.
+std::vector<std::string> VirtualDisplay::trayIcons() const
 {
     std::istringstream tree(run("xwininfo -root -tree"));
-    int icons = 0;
-    for (std::string line; std::getline(tree, line);)
-        icons += line.find("\"YXTrayEmbedder\"") != std::string::npos;
+    std::vector<std::string> icons;
+    bool afterEmbedder = false;
+    for (std::string line; std::getline(tree, line);) {
+        std::istringstream words(line);
+        std::string id;
+        words >> id;
+        if (afterEmbedder && id.rfind("0x", 0) == 0)
+            icons.push_back(id);
+        if (id.rfind("0x", 0) == 0)
+            afterEmbedder = line.find("\"YXTrayEmbedder\"") != std::string::npos;
+    }
     return icons;
 }

@@ -21,8 +21,9 @@ public:
 
     // The ids of the windows titled exactly so.
     std::vector<std::string> windowsTitled(const std::string& title) const;
-    // How many icons the notification area holds.
-    int trayIconCount() const;
+    // The windows of the icons in the notification area.
+    std::vector<std::string> trayIcons() const;
+    int trayIconCount() const { return static_cast<int>(trayIcons().size()); }
     // Runs an X client (xdotool, xwininfo ...) against the display; its standard output.
     std::string run(const std::string& command) const;
 
