@@ -227,7 +227,8 @@ bool isWritable(std::string_view section, std::string_view key, std::string_view
 std::string_view lineEndOf(std::string_view text)
 {
     const auto newline = text.find('\n');
-    return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+    const bool crLf = newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r';
+    return crLf ? "\r\n" : "\n";
 }
 
 // The text with the key set to the value: an existing key keeps its line with only the value

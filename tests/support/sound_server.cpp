@@ -1,5 +1,7 @@
 #include "support/sound_server.h"
 
+#include "support/temporary_folder.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -84,14 +86,8 @@ double numberAfter(const std::string& text, const std::string& label)
 
 }  // namespace
 
-SoundServer::SoundServer()
+SoundServer::SoundServer() : folder_(makeTemporaryFolder("quillmere-sound"))
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-sound-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        failure_ = "cannot make a folder for the sound server";
-        return;
-    }
-    folder_ = pattern;
     const std::filesystem::path socket = folder_ / "native";
     // The server keeps its state (cookie, runtime files) in the folder, not in the user's.
     setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
@@ -100,7 +96,8 @@ SoundServer::SoundServer()
     pid_ = startProgram({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                          "--use-pid-file=no", "--realtime=no", "--high-priority=no",
                          "-L", std::string("module-null-sink sink_name=") + sinkName,
-                         "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
+                         "-L",
+                         "module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
                         folder_ / "server.log");
     // The socket comes with the last module, so once it is there the sink is too.
     const bool ready = pid_ > 0 && waitFor([&] {
