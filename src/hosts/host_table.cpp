@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-HostTable hostTable;
+// The one table is defined with the network endpoint (net/network.cpp), which the process frame
+// constructs before it.
 
 HostTable::HostTable()
 {
