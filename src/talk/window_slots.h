@@ -10,10 +10,10 @@
 constexpr int WINDOW_SLOT_COUNT = 64;
 
 template <typename Slot>
-int findSlotByName(const Slot (&slots)[WINDOW_SLOT_COUNT], const char* name)
+int findSlotByName(const Slot (&table)[WINDOW_SLOT_COUNT], const char* name)
 {
     for (int slot = 0; slot < WINDOW_SLOT_COUNT; ++slot) {
-        if (slots[slot].window != nullptr && std::strcmp(slots[slot].peerName, name) == 0)
+        if (table[slot].window != nullptr && std::strcmp(table[slot].peerName, name) == 0)
             return slot;
     }
     return -1;
