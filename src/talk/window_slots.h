@@ -21,10 +21,10 @@ int findSlotByName(const Slot (&table)[WINDOW_SLOT_COUNT], const char* name)
 
 // A new window takes the lowest-numbered free slot; -1 when all are in use.
 template <typename Slot>
-int findFreeSlot(const Slot (&slots)[WINDOW_SLOT_COUNT])
+int findFreeSlot(const Slot (&table)[WINDOW_SLOT_COUNT])
 {
     for (int slot = 0; slot < WINDOW_SLOT_COUNT; ++slot) {
-        if (slots[slot].window == nullptr)
+        if (table[slot].window == nullptr)
             return slot;
     }
     return -1;
@@ -33,10 +33,10 @@ int findFreeSlot(const Slot (&slots)[WINDOW_SLOT_COUNT])
 // Offers a message to the dialog handling of each open window of a table, lowest slot first;
 // true as soon as one of them takes it.
 template <typename Slot>
-bool routeToSlotWindows(const Slot (&slots)[WINDOW_SLOT_COUNT], MSG* message)
+bool routeToSlotWindows(const Slot (&table)[WINDOW_SLOT_COUNT], MSG* message)
 {
     for (int slot = 0; slot < WINDOW_SLOT_COUNT; ++slot) {
-        if (slots[slot].window != nullptr && IsDialogMessageA(slots[slot].window, message))
+        if (table[slot].window != nullptr && IsDialogMessageA(table[slot].window, message))
             return true;
     }
     return false;
