@@ -212,6 +212,15 @@ void HostProcess::kill()
     exitStatus = 128 + SIGKILL;
 }
 
+HostProcess startProcess(const std::vector<std::string>& command,
+                         const std::vector<std::string>& environment)
+{
+    std::string outputPath = temporaryFile("process-output");
+    int input;
+    pid_t pid = spawn(command, environmentWith(environment), &input, outputPath);
+    return HostProcess(pid, input, outputPath);
+}
+
 TestNetwork::TestNetwork(const std::vector<TestHost>& hosts)
     : networkName(uniqueNetworkName()), hostList(hosts)
 {
@@ -274,10 +283,7 @@ HostProcess TestNetwork::start(int host, const std::vector<std::string>& command
     std::vector<std::string> fullCommand = {"/bin/bash", scriptPath(), "run", networkName,
                                             std::to_string(host)};
     fullCommand.insert(fullCommand.end(), command.begin(), command.end());
-    std::string outputPath = temporaryFile("host-output");
-    int input;
-    pid_t pid = spawn(fullCommand, environmentWith(environment), &input, outputPath);
-    return HostProcess(pid, input, outputPath);
+    return startProcess(fullCommand, environment);
 }
 
 int TestNetwork::run(int host, const std::vector<std::string>& command)

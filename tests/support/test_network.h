@@ -81,6 +81,11 @@ private:
     int ownUtsNamespace = -1;
 };
 
+// Starts command in the test's own namespaces, with the test's environment plus the given
+// NAME=VALUE entries: for helpers that send no datagram, such as a virtual display.
+HostProcess startProcess(const std::vector<std::string>& command,
+                         const std::vector<std::string>& environment = {});
+
 #define SKIP_WITHOUT_TEST_NETWORK(net) \
     if (!(net).ready())                \
     GTEST_SKIP() << (net).skipReason()
