@@ -1,0 +1,325 @@
+#include "e2e/simulated_lan.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto POLL_INTERVAL = 50ms;
+// The list box fills the hosts window; its frame takes up to this much of each side.
+constexpr int LIST_FRAME = 3;
+// The first line starts right below the top of the frame.
+constexpr int FIRST_LINE_TOP = 2;
+// Besides its lines, a hosts list is this much taller: the window's height is n × h + 6.
+constexpr int LIST_EXTRA_HEIGHT = 6;
+constexpr const char* HOSTS_WINDOW_TITLE = "Net Hosts";
+constexpr const char* TRAY_EMBEDDER_TITLE = "YXTrayEmbedder";
+
+template <typename Condition>
+bool pollUntil(Condition condition, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+}
+
+std::filesystem::path buildFolder()
+{
+    const char* folder = std::getenv("QUILLMERE_BINARY_DIR");
+    return folder != nullptr ? folder : std::filesystem::current_path();
+}
+
+std::string seconds(int milliseconds)
+{
+    std::ostringstream text;
+    text << milliseconds / 1000.0 << " s";
+    return text.str();
+}
+
+std::string describeLines(const HostsListView& view)
+{
+    std::ostringstream text;
+    text << view.lines.size() << " lines in a window of " << describe(view.window.rect);
+    return text.str();
+}
+
+}
+
+void SimulatedLan::SetUp()
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the scenarios run the program in network namespaces on a virtual display";
+    screenshotFolder = buildFolder() / "e2e-screenshots"
+        / testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(screenshotFolder);
+    std::filesystem::create_directories(screenshotFolder);
+    desktop.emplace();
+    ASSERT_TRUE(desktop->ready()) << desktop->skipReason();
+}
+
+void SimulatedLan::startLan(const std::vector<MachinePlan>& plans)
+{
+    std::vector<TestHost> hosts;
+    for (const MachinePlan& plan : plans)
+        hosts.push_back({plan.name, plan.networks});
+    network.emplace(hosts);
+    if (!network->ready())
+        throw StepFailed(network->skipReason());
+    bridge1.emplace(*network, 1);
+    bridge2.emplace(*network, 2);
+    for (const BridgeCapture* capture : {&*bridge1, &*bridge2})
+        if (!capture->failure().empty())
+            throw StepFailed(capture->failure());
+    for (std::size_t index = 0; index < plans.size(); ++index)
+        machines.emplace_back(plans[index], int(index) + 1);
+    for (ProgramInstance& each : machines)
+        startMachine(each);
+    for (ProgramInstance& each : machines) {
+        awaitWindow(each, "hosts window", shownTitled(HOSTS_WINDOW_TITLE));
+        trayIcon(each);
+    }
+}
+
+void SimulatedLan::startMachine(ProgramInstance& machine)
+{
+    machine.start(*network, desktop->clientEnvironment());
+}
+
+ProgramInstance& SimulatedLan::machine(const std::string& name)
+{
+    for (ProgramInstance& each : machines)
+        if (each.name() == name)
+            return each;
+    throw StepFailed("no machine named " + name);
+}
+
+BridgeCapture& SimulatedLan::bridge(int number)
+{
+    return number == 1 ? *bridge1 : *bridge2;
+}
+
+std::vector<DesktopWindow> SimulatedLan::windowsOf(const ProgramInstance& machine, const WindowTest& test) const
+{
+    std::vector<DesktopWindow> passing;
+    for (const DesktopWindow& window : desktop->windowsOf(machine.pid()))
+        if (test(window))
+            passing.push_back(window);
+    return passing;
+}
+
+DesktopWindow SimulatedLan::awaitWindow(const ProgramInstance& machine, const std::string& what,
+                                        const WindowTest& test, int timeoutMs) const
+{
+    std::vector<DesktopWindow> found;
+    bool ended = false;
+    pollUntil([&] {
+        found = windowsOf(machine, test);
+        ended = machine.exitStatus() != -1;
+        return !found.empty() || ended;
+    }, timeoutMs);
+    if (!found.empty())
+        return found.front();
+    if (ended)
+        throw StepFailed(machine.name() + " ended (exit status " + std::to_string(machine.exitStatus())
+                         + ") while waiting for its " + what);
+    throw StepFailed(machine.name() + " showed no " + what + " within " + seconds(timeoutMs));
+}
+
+DesktopWindow SimulatedLan::awaitWindowOf(pid_t pid, const std::string& what, const WindowTest& test,
+                                          int timeoutMs) const
+{
+    std::optional<DesktopWindow> found;
+    pollUntil([&] {
+        for (const DesktopWindow& window : desktop->windowsOf(pid))
+            if (test(window))
+                found = window;
+        return found.has_value();
+    }, timeoutMs);
+    if (!found)
+        throw StepFailed("no " + what + " within " + seconds(timeoutMs));
+    return *found;
+}
+
+void SimulatedLan::awaitNoWindow(const ProgramInstance& machine, const std::string& what, const WindowTest& test,
+                                 int timeoutMs) const
+{
+    if (!pollUntil([&] { return windowsOf(machine, test).empty(); }, timeoutMs))
+        throw StepFailed(machine.name() + " still shows its " + what + " after " + seconds(timeoutMs));
+}
+
+WindowTest SimulatedLan::shownTitled(const std::string& title)
+{
+    return [title](const DesktopWindow& window) { return window.viewable && window.title == title; };
+}
+
+WindowTest SimulatedLan::titled(const std::string& title)
+{
+    return [title](const DesktopWindow& window) { return window.title == title; };
+}
+
+WindowTest SimulatedLan::shownOfType(const std::string& type) const
+{
+    return [this, type](const DesktopWindow& window) {
+        return window.viewable && desktop->property(window.id, "_NET_WM_WINDOW_TYPE").find(type) != std::string::npos;
+    };
+}
+
+WindowTest SimulatedLan::shownMenu() const
+{
+    return [this](const DesktopWindow& window) {
+        return window.viewable && window.overrideRedirect && window.parentTitle != TRAY_EMBEDDER_TITLE
+            && desktop->property(window.id, "_NET_WM_WINDOW_TYPE").find("TOOLTIP") == std::string::npos;
+    };
+}
+
+DesktopWindow SimulatedLan::hostsWindow(const ProgramInstance& machine) const
+{
+    std::vector<DesktopWindow> found = windowsOf(machine, titled(HOSTS_WINDOW_TITLE));
+    if (found.size() != 1)
+        throw StepFailed(machine.name() + " has " + std::to_string(found.size()) + " hosts windows");
+    return found.front();
+}
+
+bool SimulatedLan::hostsWindowShown(const ProgramInstance& machine) const
+{
+    return hostsWindow(machine).viewable;
+}
+
+DesktopWindow SimulatedLan::trayIcon(const ProgramInstance& machine) const
+{
+    return awaitWindow(machine, "icon in the notification area", [](const DesktopWindow& window) {
+        return window.viewable && window.parentTitle == TRAY_EMBEDDER_TITLE;
+    });
+}
+
+HostsListView SimulatedLan::viewHostsList(const ProgramInstance& machine) const
+{
+    HostsListView view;
+    view.window = hostsWindow(machine);
+    if (!view.window.viewable)
+        throw StepFailed(machine.name() + "'s hosts window is hidden");
+    view.listArea = view.window.rect.inset(LIST_FRAME);
+    view.picture = look().crop(view.listArea);
+    view.lines = view.picture.inkBands();
+    return view;
+}
+
+HostsListView SimulatedLan::awaitListedLines(const ProgramInstance& machine, int lines, int timeoutMs)
+{
+    HostsListView view;
+    auto fits = [&] {
+        view = viewHostsList(machine);
+        if (int(view.lines.size()) != lines)
+            return false;
+        for (int line = 2; line < lines; ++line)
+            if (view.lines[line].top - view.lines[line - 1].top != view.lines[1].top - view.lines[0].top)
+                return false;
+        if (lines >= 2 && measuredLineHeight == 0)
+            measuredLineHeight = view.lines[1].top - view.lines[0].top;
+        return measuredLineHeight == 0 || view.window.rect.height == lines * measuredLineHeight + LIST_EXTRA_HEIGHT;
+    };
+    if (!pollUntil(fits, timeoutMs))
+        throw StepFailed(machine.name() + " does not list " + std::to_string(lines) + " hosts within "
+                         + seconds(timeoutMs) + ": " + describeLines(view));
+    return view;
+}
+
+void SimulatedLan::awaitEveryList(int lines)
+{
+    for (const ProgramInstance& each : machines)
+        awaitListedLines(each, lines);
+}
+
+int SimulatedLan::lineHeight() const
+{
+    if (measuredLineHeight == 0)
+        throw StepFailed("the line height is measured on a list of two or more lines first");
+    return measuredLineHeight;
+}
+
+DesktopWindow SimulatedLan::selectLine(const ProgramInstance& machine, int line)
+{
+    DesktopWindow window = hostsWindow(machine);
+    int height = lineHeight();
+    desktop->click(window.rect.centerX(), window.rect.y + FIRST_LINE_TOP + line * height + height / 2);
+    return awaitWindow(machine, "host menu", shownMenu());
+}
+
+void SimulatedLan::chooseHostMenuItem(const ProgramInstance& machine, const DesktopWindow& menu, HostMenuItem item)
+{
+    // The three items share the menu's height; the middle of each third lies on its item.
+    desktop->click(menu.rect.centerX(), menu.rect.y + menu.rect.height * (2 * item + 1) / 6);
+    awaitMenuClosed(machine);
+}
+
+DesktopWindow SimulatedLan::openTrayMenu(const ProgramInstance& machine)
+{
+    DesktopWindow icon = trayIcon(machine);
+    desktop->click(icon.rect.centerX(), icon.rect.centerY());
+    return awaitWindow(machine, "tray menu", shownMenu());
+}
+
+void SimulatedLan::chooseTrayItem(const ProgramInstance& machine, int place)
+{
+    std::vector<std::string> keys(std::size_t(place) + 1, "Down");
+    keys.push_back("Return");
+    desktop->pressKeys(keys);
+    awaitMenuClosed(machine);
+}
+
+void SimulatedLan::awaitMenuClosed(const ProgramInstance& machine)
+{
+    awaitNoWindow(machine, "menu", shownMenu());
+}
+
+int SimulatedLan::dialogX(const DesktopWindow& dialog, int templateWidth, double units)
+{
+    return dialog.rect.x + int(std::lround(units * dialog.rect.width / templateWidth));
+}
+
+int SimulatedLan::dialogY(const DesktopWindow& dialog, int templateHeight, double units)
+{
+    return dialog.rect.y + int(std::lround(units * dialog.rect.height / templateHeight));
+}
+
+ScreenImage SimulatedLan::keepScreenshot(const std::string& what)
+{
+    std::ostringstream name;
+    name << std::setw(2) << std::setfill('0') << ++screenshotsKept << "-" << what << ".png";
+    return desktop->screenshot(screenshotFolder / name.str());
+}
+
+ScreenImage SimulatedLan::look() const
+{
+    std::filesystem::path file = screenshotFolder / ".look.png";
+    ScreenImage screen = desktop->screenshot(file);
+    std::filesystem::remove(file);
+    return screen;
+}
+
+CapturedDatagram SimulatedLan::awaitDatagram(int bridgeNumber, WireType type, const std::string& sender,
+                                             const std::string& destination, std::size_t from, int timeoutMs)
+{
+    std::optional<CapturedDatagram> found = bridge(bridgeNumber).waitFor([&](const CapturedDatagram& datagram) {
+        return datagram.type() == type && datagram.sender() == sender
+            && (destination.empty() || datagram.destination == destination);
+    }, timeoutMs, from);
+    if (!found)
+        throw StepFailed("no datagram of type " + std::to_string(type) + " from " + sender
+                         + (destination.empty() ? "" : " to " + destination) + " on bridge "
+                         + std::to_string(bridgeNumber) + " within " + seconds(timeoutMs));
+    return *found;
+}

@@ -1,0 +1,125 @@
+// The stage of every end-to-end scenario: machines of a simulated LAN, each a host of a test
+// network running the built program, all on one virtual desktop, watched on their bridges.
+// The scenarios act as a user would (pointer and keys sent to the X server) and read what a
+// user sees: windows, their titles, places and sizes, screenshots; and what crosses the wire.
+//
+// Steps that cannot be carried out throw StepFailed, which ends the scenario as failed; the
+// machines, the network and the desktop are taken down in every case.
+#pragma once
+
+#include "e2e/program_instance.h"
+#include "support/bridge_capture.h"
+#include "support/shared_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class StepFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The program's datagram types, as they cross the wire.
+enum WireType { PRESENCE = 0, CHAT = 1, RING = 2, INFO_REQUEST = 12, INFO_REPLY = 13 };
+
+using WindowTest = std::function<bool(const DesktopWindow&)>;
+
+// What a hosts window shows at one moment: where its list stands and its rows of text.
+struct HostsListView {
+    DesktopWindow window;
+    ScreenRect listArea;  // inside the list's frame
+    ScreenImage picture;  // of the list area
+    std::vector<InkBand> lines;
+};
+
+// The three items of the host menu, top to bottom.
+enum HostMenuItem { CHAT_ITEM = 0, RING_ITEM = 1, INFO_ITEM = 2 };
+
+class SimulatedLan : public testing::Test {
+protected:
+    static constexpr int WINDOW_TIMEOUT_MS = 10000;
+
+    void SetUp() override;
+
+    // Makes the network, starts the program on every machine and waits until each shows its
+    // hosts window and has its icon in the notification area.
+    void startLan(const std::vector<MachinePlan>& plans);
+    void startMachine(ProgramInstance& machine);
+    ProgramInstance& machine(const std::string& name);
+    BridgeCapture& bridge(int number);
+
+    // The windows of a machine that pass the test, now.
+    std::vector<DesktopWindow> windowsOf(const ProgramInstance& machine, const WindowTest& test) const;
+    DesktopWindow awaitWindow(const ProgramInstance& machine, const std::string& what, const WindowTest& test,
+                              int timeoutMs = WINDOW_TIMEOUT_MS) const;
+    // Waits for a window of any other process on the desktop.
+    DesktopWindow awaitWindowOf(pid_t pid, const std::string& what, const WindowTest& test,
+                                int timeoutMs = WINDOW_TIMEOUT_MS) const;
+    void awaitNoWindow(const ProgramInstance& machine, const std::string& what, const WindowTest& test,
+                       int timeoutMs = WINDOW_TIMEOUT_MS) const;
+    static WindowTest shownTitled(const std::string& title);
+    static WindowTest titled(const std::string& title);
+    // Splash panels and tooltips by the window type the toolkit gives them.
+    WindowTest shownOfType(const std::string& type) const;
+    // Popup menus: shown windows that the window manager leaves alone, other than the icon in
+    // the notification area and tooltips.
+    WindowTest shownMenu() const;
+
+    DesktopWindow hostsWindow(const ProgramInstance& machine) const;
+    bool hostsWindowShown(const ProgramInstance& machine) const;
+    DesktopWindow trayIcon(const ProgramInstance& machine) const;
+
+    // The machine's hosts list as the screen shows it now.
+    HostsListView viewHostsList(const ProgramInstance& machine) const;
+    // Waits until the list shows that many lines and the window's height fits them.
+    HostsListView awaitListedLines(const ProgramInstance& machine, int lines, int timeoutMs = 15000);
+    void awaitEveryList(int lines);
+    // The height of one line of a hosts list, measured on the screen from a list of two or
+    // more lines: the distance from one line's text to the next's.
+    int lineHeight() const;
+
+    // Selects a line of the hosts list with the mouse; the host menu opens at the pointer.
+    DesktopWindow selectLine(const ProgramInstance& machine, int line);
+    void chooseHostMenuItem(const ProgramInstance& machine, const DesktopWindow& menu, HostMenuItem item);
+    // Left click on the machine's icon in the notification area; the tray menu opens.
+    DesktopWindow openTrayMenu(const ProgramInstance& machine);
+    // Walks the open tray menu with the keyboard: Down as often as the item's place (the
+    // separator is skipped), then Return.
+    void chooseTrayItem(const ProgramInstance& machine, int place);
+    void awaitMenuClosed(const ProgramInstance& machine);
+
+    // A point inside a dialog, given in the dialog units of its template, on the screen.
+    static int dialogX(const DesktopWindow& dialog, int templateWidth, double units);
+    static int dialogY(const DesktopWindow& dialog, int templateHeight, double units);
+
+    // A screenshot of a key moment, kept as NN-what.png in the scenario's folder of the build.
+    ScreenImage keepScreenshot(const std::string& what);
+    // A screenshot only to be read.
+    ScreenImage look() const;
+
+    // Waits for a datagram of the type from the machine (to the address, when given).
+    CapturedDatagram awaitDatagram(int bridgeNumber, WireType type, const std::string& sender,
+                                   const std::string& destination = {}, std::size_t from = 0,
+                                   int timeoutMs = 10000);
+
+    std::optional<SharedDesktop> desktop;
+    std::optional<TestNetwork> network;
+    std::optional<BridgeCapture> bridge1;
+    std::optional<BridgeCapture> bridge2;
+    std::deque<ProgramInstance> machines;
+
+private:
+    std::filesystem::path screenshotFolder;
+    int screenshotsKept = 0;
+    mutable int measuredLineHeight = 0;
+};
+
+// The scenarios' fixture, by the name that their ctest entries carry.
+using EndToEnd = SimulatedLan;
