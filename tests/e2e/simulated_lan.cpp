@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -20,6 +21,8 @@ constexpr int LIST_FRAME = 3;
 constexpr int FIRST_LINE_TOP = 2;
 // Besides its lines, a hosts list is this much taller: the window's height is n × h + 6.
 constexpr int LIST_EXTRA_HEIGHT = 6;
+// How far left of a menu the pointer waits while the menu is looked at.
+constexpr int POINTER_PARKING_DISTANCE = 40;
 constexpr const char* HOSTS_WINDOW_TITLE = "Net Hosts";
 constexpr const char* TRAY_EMBEDDER_TITLE = "YXTrayEmbedder";
 
@@ -272,12 +275,19 @@ DesktopWindow SimulatedLan::openTrayMenu(const ProgramInstance& machine)
     return awaitWindow(machine, "tray menu", shownMenu());
 }
 
-void SimulatedLan::chooseTrayItem(const ProgramInstance& machine, int place)
+void SimulatedLan::chooseTrayItem(const ProgramInstance& machine, TrayMenuItem item)
 {
-    std::vector<std::string> keys(std::size_t(place) + 1, "Down");
+    // The first Down lights the first item; the separator is stepped over.
+    std::vector<std::string> keys(std::size_t(item) + 1, "Down");
     keys.push_back("Return");
     desktop->pressKeys(keys);
     awaitMenuClosed(machine);
+}
+
+ScreenImage SimulatedLan::menuPicture(const DesktopWindow& menu)
+{
+    desktop->movePointer(std::max(0, menu.rect.x - POINTER_PARKING_DISTANCE), menu.rect.y);
+    return look().crop(menu.rect);
 }
 
 void SimulatedLan::awaitMenuClosed(const ProgramInstance& machine)

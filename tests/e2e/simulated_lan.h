@@ -42,6 +42,16 @@ struct HostsListView {
 // The three items of the host menu, top to bottom.
 enum HostMenuItem { CHAT_ITEM = 0, RING_ITEM = 1, INFO_ITEM = 2 };
 
+// The items of the tray menu, top to bottom, the separator before "Exit" not counted.
+enum TrayMenuItem {
+    PLAY_WAVE_ITEM = 0,
+    HIDE_HOSTS_ITEM = 1,
+    NETWORK_INTERFACE_ITEM = 2,
+    SAVE_PREFERENCES_ITEM = 3,
+    ABOUT_ITEM = 4,
+    EXIT_ITEM = 5,
+};
+
 class SimulatedLan : public testing::Test {
 protected:
     static constexpr int WINDOW_TIMEOUT_MS = 10000;
@@ -90,9 +100,11 @@ protected:
     void chooseHostMenuItem(const ProgramInstance& machine, const DesktopWindow& menu, HostMenuItem item);
     // Left click on the machine's icon in the notification area; the tray menu opens.
     DesktopWindow openTrayMenu(const ProgramInstance& machine);
-    // Walks the open tray menu with the keyboard: Down as often as the item's place (the
-    // separator is skipped), then Return.
-    void chooseTrayItem(const ProgramInstance& machine, int place);
+    // Walks the open tray menu with the keyboard, as far down as the item, and chooses it
+    // with Return.
+    void chooseTrayItem(const ProgramInstance& machine, TrayMenuItem item);
+    // How the menu looks, with the pointer moved off it so that no item is lit.
+    ScreenImage menuPicture(const DesktopWindow& menu);
     void awaitMenuClosed(const ProgramInstance& machine);
 
     // A point inside a dialog, given in the dialog units of its template, on the screen.

@@ -305,22 +305,22 @@ std::string SharedDesktop::property(unsigned long id, const std::string& name) c
 
 void SharedDesktop::movePointer(int x, int y) const
 {
-    run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
 }
 
 void SharedDesktop::click(int x, int y) const
 {
-    run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 void SharedDesktop::drag(int fromX, int fromY, int toX, int toY) const
 {
-    std::vector<std::string> command = {"xdotool", "mousemove", "--sync", std::to_string(fromX),
+    std::vector<std::string> command = {"xdotool", "mousemove", std::to_string(fromX),
                                         std::to_string(fromY), "mousedown", "1"};
     for (int step = 1; step <= DRAG_STEPS; ++step) {
         int x = fromX + (toX - fromX) * step / DRAG_STEPS;
         int y = fromY + (toY - fromY) * step / DRAG_STEPS;
-        command.insert(command.end(), {"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        command.insert(command.end(), {"mousemove", std::to_string(x), std::to_string(y)});
     }
     command.insert(command.end(), {"mouseup", "1"});
     run(command);

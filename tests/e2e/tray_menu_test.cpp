@@ -1,0 +1,128 @@
+#include "e2e/simulated_lan.h"
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A panel brought back by "About..." goes on the second tick after it appeared: it stays for
+// more than one tick period and at most two (3 to 6 seconds).
+constexpr int ABOUT_PANEL_LONGEST_MS = 7000;
+constexpr int ABOUT_PANEL_SHORTEST_MS = 2500;
+constexpr int FILE_TIMEOUT_MS = 5000;
+constexpr int EXIT_TIMEOUT_MS = 5000;
+
+// The sections of a preferences file in their order, each with its lines in theirs.
+std::vector<std::pair<std::string, std::vector<std::string>>> sectionsOf(const std::string& contents)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+    std::istringstream lines(contents);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']')
+            sections.push_back({line.substr(1, line.size() - 2), {}});
+        else if (!line.empty() && !sections.empty())
+            sections.back().second.push_back(line);
+    }
+    return sections;
+}
+
+std::string awaitFile(const ProgramInstance& machine)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(FILE_TIMEOUT_MS);
+    while (machine.preferences() == "<missing>") {
+        if (Clock::now() >= deadline)
+            throw StepFailed("no " + machine.preferencesFile().string() + " after Save preferences");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return machine.preferences();
+}
+
+}
+
+// The tray menu, opened by a left click on the icon in the notification area: "Play wave on
+// ring" and "Hide hosts window" flip their check marks, the second hiding the hosts window
+// and showing it again; "Save preferences" writes quillmere.ini with both sections and their
+// four keys; "About..." brings back the panel, showing "Running...", which leaves by itself;
+// "Exit" takes the icon away and ends the program with exit code 0, and the change made since
+// the save is not in the file.
+TEST_F(EndToEnd, TrayMenu)
+{
+    startLan({{"ALPHA", "1", false}, {"BRAVO"}, {"CHARLIE"}});
+    ProgramInstance& alpha = machine("ALPHA");
+    ASSERT_EQ(alpha.preferences(), "<missing>");
+
+    // The start-up panel once the first datagrams have come in: the About panel must look so.
+    for (const ProgramInstance& each : machines)
+        awaitDatagram(1, PRESENCE, each.name());
+    DesktopWindow startupPanel = awaitWindow(alpha, "start-up splash panel", shownOfType("SPLASH"));
+    ScreenImage runningPanel = look().crop(startupPanel.rect);
+    awaitNoWindow(alpha, "start-up splash panel", shownOfType("SPLASH"));
+
+    DesktopWindow menu = openTrayMenu(alpha);
+    ScreenImage nothingChecked = menuPicture(menu);
+    keepScreenshot("tray-menu");
+    chooseTrayItem(alpha, PLAY_WAVE_ITEM);
+    menu = openTrayMenu(alpha);
+    ScreenImage playWaveChecked = menuPicture(menu);
+    keepScreenshot("play-wave-checked");
+    EXPECT_FALSE(playWaveChecked == nothingChecked) << "\"Play wave on ring\" got no check mark";
+
+    chooseTrayItem(alpha, HIDE_HOSTS_ITEM);
+    awaitNoWindow(alpha, "hosts window", shownTitled("Net Hosts"));
+    menu = openTrayMenu(alpha);
+    ScreenImage bothChecked = menuPicture(menu);
+    keepScreenshot("hosts-window-hidden");
+    EXPECT_FALSE(bothChecked == playWaveChecked) << "\"Hide hosts window\" got no check mark";
+    chooseTrayItem(alpha, HIDE_HOSTS_ITEM);
+    awaitWindow(alpha, "hosts window", shownTitled("Net Hosts"));
+    menu = openTrayMenu(alpha);
+    EXPECT_TRUE(menuPicture(menu) == playWaveChecked) << "\"Hide hosts window\" kept its check mark";
+    keepScreenshot("hosts-window-back");
+
+    DesktopWindow hosts = hostsWindow(alpha);
+    chooseTrayItem(alpha, SAVE_PREFERENCES_ITEM);
+    std::string saved = awaitFile(alpha);
+    auto sections = sectionsOf(saved);
+    ASSERT_EQ(sections.size(), 2u) << saved;
+    EXPECT_EQ(sections[0].first, "Host Window");
+    EXPECT_EQ(sections[1].first, "Notify");
+    ASSERT_EQ(sections[0].second.size(), 3u) << saved;
+    // The window's outer corner, in the program's terms, lies 3 pixels of frame outside the
+    // area the window manager frames, and a caption's height above it.
+    EXPECT_EQ(sections[0].second[0], "X=" + std::to_string(hosts.rect.x - 3));
+    std::smatch y;
+    ASSERT_TRUE(std::regex_match(sections[0].second[1], y, std::regex("Y=(-?[0-9]+)"))) << saved;
+    EXPECT_LT(std::stoi(y[1]), hosts.rect.y - 3);
+    EXPECT_EQ(sections[0].second[2], "Hide=0");
+    EXPECT_EQ(sections[1].second, std::vector<std::string>{"Play Wave=1"});
+
+    menu = openTrayMenu(alpha);
+    chooseTrayItem(alpha, ABOUT_ITEM);
+    DesktopWindow aboutPanel = awaitWindow(alpha, "About panel", shownOfType("SPLASH"));
+    Clock::time_point shown = Clock::now();
+    ScreenImage about = keepScreenshot("about-panel").crop(aboutPanel.rect);
+    EXPECT_TRUE(about.sameInkAs(runningPanel)) << "the About panel does not show \"Running...\"";
+    awaitNoWindow(alpha, "About panel", shownOfType("SPLASH"), ABOUT_PANEL_LONGEST_MS);
+    auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shown).count();
+    EXPECT_GE(lived, ABOUT_PANEL_SHORTEST_MS) << "the About panel left before a tick period had passed";
+    keepScreenshot("about-panel-gone");
+
+    menu = openTrayMenu(alpha);
+    chooseTrayItem(alpha, PLAY_WAVE_ITEM);
+    menu = openTrayMenu(alpha);
+    EXPECT_TRUE(menuPicture(menu) == nothingChecked) << "\"Play wave on ring\" kept its check mark";
+    chooseTrayItem(alpha, EXIT_ITEM);
+    EXPECT_EQ(alpha.exitStatus(EXIT_TIMEOUT_MS), 0);
+    EXPECT_TRUE(desktop->windowsOf(alpha.pid()).empty()) << "ALPHA's icon stayed after Exit";
+    for (const ProgramInstance& each : machines)
+        if (&each != &alpha)
+            trayIcon(each);
+    keepScreenshot("after-exit");
+    EXPECT_EQ(alpha.preferences(), saved) << "Exit changed the preferences file";
+}
