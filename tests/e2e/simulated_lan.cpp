@@ -23,6 +23,12 @@ constexpr int FIRST_LINE_TOP = 2;
 constexpr int LIST_EXTRA_HEIGHT = 6;
 // How far left of a menu the pointer waits while the menu is looked at.
 constexpr int POINTER_PARKING_DISTANCE = 40;
+// Where the chat window's input line and ring button stand, in its template's dialog units.
+constexpr double CHAT_INPUT_X = 128;
+constexpr double RING_BUTTON_X = 10;
+constexpr double BUTTON_ROW_Y = 86;
+// The window manager's frame reaches this far outside a window.
+constexpr int WINDOW_MANAGER_BORDER = 8;
 constexpr const char* HOSTS_WINDOW_TITLE = "Net Hosts";
 constexpr const char* TRAY_EMBEDDER_TITLE = "YXTrayEmbedder";
 
@@ -303,6 +309,62 @@ int SimulatedLan::dialogX(const DesktopWindow& dialog, int templateWidth, double
 int SimulatedLan::dialogY(const DesktopWindow& dialog, int templateHeight, double units)
 {
     return dialog.rect.y + int(std::lround(units * dialog.rect.height / templateHeight));
+}
+
+DesktopWindow SimulatedLan::openChat(const ProgramInstance& machine, int line, const std::string& peer)
+{
+    DesktopWindow menu = selectLine(machine, line);
+    chooseHostMenuItem(machine, menu, CHAT_ITEM);
+    return awaitWindow(machine, "chat window", shownTitled("Chat Window (" + peer + ")"));
+}
+
+void SimulatedLan::sendChatLine(const DesktopWindow& chat, const std::string& text)
+{
+    desktop->click(dialogX(chat, CHAT_HISTORY.templateWidth, CHAT_INPUT_X), dialogY(chat, CHAT_HISTORY.templateHeight, BUTTON_ROW_Y));
+    desktop->typeText(text);
+    desktop->pressKeys({"Return"});
+}
+
+void SimulatedLan::pressRingButton(const DesktopWindow& chat)
+{
+    desktop->click(dialogX(chat, CHAT_HISTORY.templateWidth, RING_BUTTON_X), dialogY(chat, CHAT_HISTORY.templateHeight, BUTTON_ROW_Y));
+}
+
+ScreenRect SimulatedLan::uncoveredControl(const ProgramInstance& machine, const DesktopWindow& dialog,
+                                          const DialogLayout& layout) const
+{
+    int left = dialogX(dialog, layout.templateWidth, layout.left);
+    int top = dialogY(dialog, layout.templateHeight, layout.top);
+    ScreenRect control{left, top, dialogX(dialog, layout.templateWidth, layout.left + layout.width) - left,
+                       dialogY(dialog, layout.templateHeight, layout.top + layout.height) - top};
+    control = control.inset(LIST_FRAME);
+    // The hosts window stays on top of the dialogs that open beside it.
+    int uncovered = hostsWindow(machine).rect.x - WINDOW_MANAGER_BORDER - control.x;
+    control.width = std::clamp(uncovered, 0, control.width);
+    return control;
+}
+
+std::vector<ScreenImage> SimulatedLan::awaitTextLines(const ProgramInstance& machine, const ScreenRect& area,
+                                                      std::size_t count)
+{
+    std::vector<ScreenImage> lines;
+    auto shown = [&] {
+        ScreenImage picture = look().crop(area);
+        lines.clear();
+        for (const InkBand& band : picture.inkBands())
+            lines.push_back(picture.crop({0, band.top, picture.width(), band.height}));
+        return lines.size() == count;
+    };
+    if (!pollUntil(shown, WINDOW_TIMEOUT_MS))
+        throw StepFailed(machine.name() + " shows " + std::to_string(lines.size()) + " lines of text in "
+                         + describe(area) + " instead of " + std::to_string(count));
+    return lines;
+}
+
+std::vector<ScreenImage> SimulatedLan::awaitChatLines(const ProgramInstance& machine, const DesktopWindow& chat,
+                                                      std::size_t count)
+{
+    return awaitTextLines(machine, uncoveredControl(machine, chat, CHAT_HISTORY), count);
 }
 
 ScreenImage SimulatedLan::keepScreenshot(const std::string& what)

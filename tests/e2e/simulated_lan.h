@@ -39,6 +39,20 @@ struct HostsListView {
     std::vector<InkBand> lines;
 };
 
+// Where a control stands in a dialog template, in dialog units, and the template's size.
+struct DialogLayout {
+    int templateWidth;
+    int templateHeight;
+    double left;
+    double top;
+    double width;
+    double height;
+};
+
+// The history of a chat window and the list of an info window.
+constexpr DialogLayout CHAT_HISTORY = {227, 97, 4, 2, 220, 82};
+constexpr DialogLayout INFO_LIST = {194, 95, 4, 4, 184, 84};
+
 // The three items of the host menu, top to bottom.
 enum HostMenuItem { CHAT_ITEM = 0, RING_ITEM = 1, INFO_ITEM = 2 };
 
@@ -110,6 +124,22 @@ protected:
     // A point inside a dialog, given in the dialog units of its template, on the screen.
     static int dialogX(const DesktopWindow& dialog, int templateWidth, double units);
     static int dialogY(const DesktopWindow& dialog, int templateHeight, double units);
+
+    // The chat window with the host on that line of the machine's list, opened from the host
+    // menu's "Chat".
+    DesktopWindow openChat(const ProgramInstance& machine, int line, const std::string& peer);
+    // Clicks into the chat window's input line, types the text and sends it with Enter.
+    void sendChatLine(const DesktopWindow& chat, const std::string& text);
+    void pressRingButton(const DesktopWindow& chat);
+    // The part of a dialog's control that no other window covers, inside the control's frame;
+    // the control's place is given in the dialog units of the template.
+    ScreenRect uncoveredControl(const ProgramInstance& machine, const DesktopWindow& dialog,
+                                const DialogLayout& layout) const;
+    // The lines of text that the area shows, waiting until there are that many.
+    std::vector<ScreenImage> awaitTextLines(const ProgramInstance& machine, const ScreenRect& area,
+                                            std::size_t count);
+    std::vector<ScreenImage> awaitChatLines(const ProgramInstance& machine, const DesktopWindow& chat,
+                                            std::size_t count);
 
     // A screenshot of a key moment, kept as NN-what.png in the scenario's folder of the build.
     ScreenImage keepScreenshot(const std::string& what);
