@@ -1,5 +1,6 @@
 #include "e2e/simulated_lan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,9 +11,8 @@ using Clock = std::chrono::steady_clock;
 // A host goes at the third tick after its last presence datagram: more than two tick periods
 // after it and at most three (6 to 9 seconds).
 constexpr auto LONGEST_STAY = std::chrono::milliseconds(9000);
-// What the poll may add to that: one look at both windows.
-constexpr auto OBSERVATION_SLACK = std::chrono::milliseconds(300);
 constexpr auto SHORTEST_STAY = std::chrono::milliseconds(5500);
+constexpr auto GIVE_UP_AFTER = std::chrono::milliseconds(13000);
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(25);
 
 Clock::time_point lastPresenceOf(const BridgeCapture& capture, const std::string& name)
@@ -23,6 +23,13 @@ Clock::time_point lastPresenceOf(const BridgeCapture& capture, const std::string
             last = datagram.when;
     return last;
 }
+
+// When a window shrank, as far as looking at it tells: after the last look that found it
+// still tall, and before the end of the first look that found it shrunk.
+struct ShrinkTime {
+    Clock::time_point stillTall{};
+    Clock::time_point shrunk{};
+};
 
 }
 
@@ -40,22 +47,28 @@ TEST_F(EndToEnd, SilentHostExpires)
     Clock::time_point lastPresence = lastPresenceOf(bridge(1), "CHARLIE");
     keepScreenshot("charlie-switched-off");
 
-    int shrunk = 2 * lineHeight() + 6;
-    std::vector<Clock::time_point> shrinking(others.size());
-    std::size_t seen = 0;
-    while (seen < others.size() && Clock::now() - lastPresence < LONGEST_STAY + 3 * OBSERVATION_SLACK) {
-        for (std::size_t index = 0; index < others.size(); ++index)
-            if (shrinking[index] == Clock::time_point{} && hostsWindow(*others[index]).rect.height == shrunk) {
-                shrinking[index] = Clock::now();
-                ++seen;
-            }
+    int shrunkHeight = 2 * lineHeight() + 6;
+    std::vector<ShrinkTime> times(others.size());
+    auto allShrunk = [&] {
+        return std::all_of(times.begin(), times.end(), [](const ShrinkTime& time) { return time.shrunk != Clock::time_point{}; });
+    };
+    while (!allShrunk() && Clock::now() - lastPresence < GIVE_UP_AFTER) {
+        for (std::size_t index = 0; index < others.size(); ++index) {
+            if (times[index].shrunk != Clock::time_point{})
+                continue;
+            Clock::time_point looking = Clock::now();
+            if (hostsWindow(*others[index]).rect.height == shrunkHeight)
+                times[index].shrunk = Clock::now();
+            else
+                times[index].stillTall = looking;
+        }
         std::this_thread::sleep_for(POLL_INTERVAL);
     }
     for (std::size_t index = 0; index < others.size(); ++index) {
-        ASSERT_NE(shrinking[index], Clock::time_point{}) << others[index]->name() << " still lists CHARLIE";
-        auto stayed = std::chrono::duration_cast<std::chrono::milliseconds>(shrinking[index] - lastPresence);
-        EXPECT_LE(stayed, LONGEST_STAY + OBSERVATION_SLACK) << others[index]->name();
-        EXPECT_GE(stayed, SHORTEST_STAY) << others[index]->name() << " dropped CHARLIE too early";
+        const std::string& name = others[index]->name();
+        ASSERT_NE(times[index].shrunk, Clock::time_point{}) << name << " still lists CHARLIE";
+        EXPECT_LE(times[index].stillTall - lastPresence, LONGEST_STAY) << name << " kept CHARLIE too long";
+        EXPECT_GE(times[index].shrunk - lastPresence, SHORTEST_STAY) << name << " dropped CHARLIE too early";
         awaitListedLines(*others[index], 2);
     }
     keepScreenshot("charlie-gone");

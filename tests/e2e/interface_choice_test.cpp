@@ -43,13 +43,7 @@ TEST_F(EndToEnd, InterfaceChoice)
     keepScreenshot("bravo-on-second-network");
     EXPECT_TRUE(bravoList.picture.sameInkAs(deltaList.picture)) << "BRAVO and DELTA list different hosts";
 
-    const char* secondNetwork[] = {"BRAVO", "DELTA"};
-    for (int line = 0; line < 2; ++line) {
-        DesktopWindow menu = selectLine(bravo, line);
-        chooseHostMenuItem(bravo, menu, INFO_ITEM);
-        awaitWindow(bravo, "info window of line " + std::to_string(line),
-                    shownTitled("Info Window (" + std::string(secondNetwork[line]) + ")"));
-    }
+    awaitNamesInOrder(bravo, {"BRAVO", "DELTA"});
     keepScreenshot("info-for-each-line");
 
     // After the switch, BRAVO sends nothing more on the first network: no presence, and

@@ -81,6 +81,12 @@ void SimulatedLan::SetUp()
 
 void SimulatedLan::startLan(const std::vector<MachinePlan>& plans)
 {
+    launchLan(plans);
+    awaitLanShown();
+}
+
+void SimulatedLan::launchLan(const std::vector<MachinePlan>& plans)
+{
     std::vector<TestHost> hosts;
     for (const MachinePlan& plan : plans)
         hosts.push_back({plan.name, plan.networks});
@@ -95,16 +101,15 @@ void SimulatedLan::startLan(const std::vector<MachinePlan>& plans)
     for (std::size_t index = 0; index < plans.size(); ++index)
         machines.emplace_back(plans[index], int(index) + 1);
     for (ProgramInstance& each : machines)
-        startMachine(each);
+        each.start(*network, desktop->clientEnvironment());
+}
+
+void SimulatedLan::awaitLanShown()
+{
     for (ProgramInstance& each : machines) {
         awaitWindow(each, "hosts window", shownTitled(HOSTS_WINDOW_TITLE));
         trayIcon(each);
     }
-}
-
-void SimulatedLan::startMachine(ProgramInstance& machine)
-{
-    machine.start(*network, desktop->clientEnvironment());
 }
 
 ProgramInstance& SimulatedLan::machine(const std::string& name)
@@ -142,9 +147,9 @@ DesktopWindow SimulatedLan::awaitWindow(const ProgramInstance& machine, const st
     if (!found.empty())
         return found.front();
     if (ended)
-        throw StepFailed(machine.name() + " ended (exit status " + std::to_string(machine.exitStatus())
+        fail(machine.name() + " ended (exit status " + std::to_string(machine.exitStatus())
                          + ") while waiting for its " + what);
-    throw StepFailed(machine.name() + " showed no " + what + " within " + seconds(timeoutMs));
+    fail(machine.name() + " showed no " + what + " within " + seconds(timeoutMs));
 }
 
 DesktopWindow SimulatedLan::awaitWindowOf(pid_t pid, const std::string& what, const WindowTest& test,
@@ -158,7 +163,7 @@ DesktopWindow SimulatedLan::awaitWindowOf(pid_t pid, const std::string& what, co
         return found.has_value();
     }, timeoutMs);
     if (!found)
-        throw StepFailed("no " + what + " within " + seconds(timeoutMs));
+        fail("no " + what + " within " + seconds(timeoutMs));
     return *found;
 }
 
@@ -166,7 +171,7 @@ void SimulatedLan::awaitNoWindow(const ProgramInstance& machine, const std::stri
                                  int timeoutMs) const
 {
     if (!pollUntil([&] { return windowsOf(machine, test).empty(); }, timeoutMs))
-        throw StepFailed(machine.name() + " still shows its " + what + " after " + seconds(timeoutMs));
+        fail(machine.name() + " still shows its " + what + " after " + seconds(timeoutMs));
 }
 
 WindowTest SimulatedLan::shownTitled(const std::string& title)
@@ -241,7 +246,7 @@ HostsListView SimulatedLan::awaitListedLines(const ProgramInstance& machine, int
         return measuredLineHeight == 0 || view.window.rect.height == lines * measuredLineHeight + LIST_EXTRA_HEIGHT;
     };
     if (!pollUntil(fits, timeoutMs))
-        throw StepFailed(machine.name() + " does not list " + std::to_string(lines) + " hosts within "
+        fail(machine.name() + " does not list " + std::to_string(lines) + " hosts within "
                          + seconds(timeoutMs) + ": " + describeLines(view));
     return view;
 }
@@ -257,6 +262,16 @@ int SimulatedLan::lineHeight() const
     if (measuredLineHeight == 0)
         throw StepFailed("the line height is measured on a list of two or more lines first");
     return measuredLineHeight;
+}
+
+void SimulatedLan::awaitNamesInOrder(const ProgramInstance& machine, const std::vector<std::string>& names)
+{
+    for (std::size_t line = 0; line < names.size(); ++line) {
+        DesktopWindow menu = selectLine(machine, int(line));
+        chooseHostMenuItem(machine, menu, INFO_ITEM);
+        awaitWindow(machine, "info window of line " + std::to_string(line),
+                    shownTitled("Info Window (" + names[line] + ")"));
+    }
 }
 
 DesktopWindow SimulatedLan::selectLine(const ProgramInstance& machine, int line)
@@ -356,7 +371,7 @@ std::vector<ScreenImage> SimulatedLan::awaitTextLines(const ProgramInstance& mac
         return lines.size() == count;
     };
     if (!pollUntil(shown, WINDOW_TIMEOUT_MS))
-        throw StepFailed(machine.name() + " shows " + std::to_string(lines.size()) + " lines of text in "
+        fail(machine.name() + " shows " + std::to_string(lines.size()) + " lines of text in "
                          + describe(area) + " instead of " + std::to_string(count));
     return lines;
 }
@@ -367,11 +382,17 @@ std::vector<ScreenImage> SimulatedLan::awaitChatLines(const ProgramInstance& mac
     return awaitTextLines(machine, uncoveredControl(machine, chat, CHAT_HISTORY), count);
 }
 
-ScreenImage SimulatedLan::keepScreenshot(const std::string& what)
+ScreenImage SimulatedLan::keepScreenshot(const std::string& what) const
 {
     std::ostringstream name;
     name << std::setw(2) << std::setfill('0') << ++screenshotsKept << "-" << what << ".png";
     return desktop->screenshot(screenshotFolder / name.str());
+}
+
+void SimulatedLan::fail(const std::string& reason) const
+{
+    keepScreenshot("failed");
+    throw StepFailed(reason);
 }
 
 ScreenImage SimulatedLan::look() const
@@ -390,7 +411,7 @@ CapturedDatagram SimulatedLan::awaitDatagram(int bridgeNumber, WireType type, co
             && (destination.empty() || datagram.destination == destination);
     }, timeoutMs, from);
     if (!found)
-        throw StepFailed("no datagram of type " + std::to_string(type) + " from " + sender
+        fail("no datagram of type " + std::to_string(type) + " from " + sender
                          + (destination.empty() ? "" : " to " + destination) + " on bridge "
                          + std::to_string(bridgeNumber) + " within " + seconds(timeoutMs));
     return *found;

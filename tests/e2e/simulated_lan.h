@@ -75,7 +75,9 @@ protected:
     // Makes the network, starts the program on every machine and waits until each shows its
     // hosts window and has its icon in the notification area.
     void startLan(const std::vector<MachinePlan>& plans);
-    void startMachine(ProgramInstance& machine);
+    // The two halves of that: starting, and waiting for what every machine shows.
+    void launchLan(const std::vector<MachinePlan>& plans);
+    void awaitLanShown();
     ProgramInstance& machine(const std::string& name);
     BridgeCapture& bridge(int number);
 
@@ -108,6 +110,10 @@ protected:
     // The height of one line of a hosts list, measured on the screen from a list of two or
     // more lines: the distance from one line's text to the next's.
     int lineHeight() const;
+
+    // Reads which host stands on each line of the machine's list, through the info window that
+    // each line's "Info" opens, titled with the name of the host asked.
+    void awaitNamesInOrder(const ProgramInstance& machine, const std::vector<std::string>& names);
 
     // Selects a line of the hosts list with the mouse; the host menu opens at the pointer.
     DesktopWindow selectLine(const ProgramInstance& machine, int line);
@@ -142,7 +148,7 @@ protected:
                                             std::size_t count);
 
     // A screenshot of a key moment, kept as NN-what.png in the scenario's folder of the build.
-    ScreenImage keepScreenshot(const std::string& what);
+    ScreenImage keepScreenshot(const std::string& what) const;
     // A screenshot only to be read.
     ScreenImage look() const;
 
@@ -158,8 +164,11 @@ protected:
     std::deque<ProgramInstance> machines;
 
 private:
+    // Keeps what the screen shows when a step fails, and ends the scenario with the reason.
+    [[noreturn]] void fail(const std::string& reason) const;
+
     std::filesystem::path screenshotFolder;
-    int screenshotsKept = 0;
+    mutable int screenshotsKept = 0;
     mutable int measuredLineHeight = 0;
 };
 

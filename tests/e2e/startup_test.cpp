@@ -26,13 +26,14 @@ const char* tooltipReference()
 // "Quillmere II".
 TEST_F(EndToEnd, StartUp)
 {
-    startLan({{"CHARLIE"}, {"ALPHA"}, {"BRAVO"}});
+    launchLan({{"CHARLIE"}, {"ALPHA"}, {"BRAVO"}});
     for (const ProgramInstance& each : machines) {
         DesktopWindow splash = awaitWindow(each, "splash panel", shownOfType("SPLASH"));
         EXPECT_NEAR(splash.rect.centerX(), SharedDesktop::SCREEN_WIDTH / 2, CENTRED_TOLERANCE) << each.name();
         EXPECT_NEAR(splash.rect.centerY(), SharedDesktop::SCREEN_HEIGHT / 2, CENTRED_TOLERANCE) << each.name();
     }
     keepScreenshot("splash-panels");
+    awaitLanShown();
 
     awaitEveryList(3);
     keepScreenshot("hosts-listed");
@@ -47,16 +48,8 @@ TEST_F(EndToEnd, StartUp)
         awaitNoWindow(each, "start-up splash panel", shownOfType("SPLASH"), SPLASH_LIFETIME_MS);
     keepScreenshot("splash-panels-gone");
 
-    // Which name stands on which line: the info window that each line's "Info" opens is
-    // titled with the name of the host asked.
     ProgramInstance& charlie = machine("CHARLIE");
-    const char* alphabetical[] = {"ALPHA", "BRAVO", "CHARLIE"};
-    for (int line = 0; line < 3; ++line) {
-        DesktopWindow menu = selectLine(charlie, line);
-        chooseHostMenuItem(charlie, menu, INFO_ITEM);
-        awaitWindow(charlie, "info window of line " + std::to_string(line),
-                    shownTitled("Info Window (" + std::string(alphabetical[line]) + ")"));
-    }
+    awaitNamesInOrder(charlie, {"ALPHA", "BRAVO", "CHARLIE"});
     keepScreenshot("info-for-each-line");
 
     for (const ProgramInstance& each : machines)

@@ -23,6 +23,8 @@ constexpr int STOP_TIMEOUT_MS = 5000;
 constexpr int FIRST_DISPLAY = 120;
 constexpr int DISPLAY_RANGE = 800;
 constexpr int DISPLAY_ATTEMPTS = 40;
+// Longer than the double-click intervals of the toolkits (Qt's is 400 ms).
+constexpr auto DOUBLE_CLICK_INTERVAL = 700ms;
 // The pointer moves in this many steps while it drags, so that the window manager sees motion.
 constexpr int DRAG_STEPS = 4;
 
@@ -310,6 +312,11 @@ void SharedDesktop::movePointer(int x, int y) const
 
 void SharedDesktop::click(int x, int y) const
 {
+    if (x == lastClickX_ && y == lastClickY_)
+        std::this_thread::sleep_until(lastClick_ + DOUBLE_CLICK_INTERVAL);
+    lastClick_ = std::chrono::steady_clock::now();
+    lastClickX_ = x;
+    lastClickY_ = y;
     run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -68,6 +69,8 @@ public:
     std::string property(unsigned long id, const std::string& name) const;
 
     void movePointer(int x, int y) const;
+    // A single click: one that comes soon after another on the same spot waits until the two
+    // can no longer be taken for a double click.
     void click(int x, int y) const;
     // Drags with the left button from one point to another, as a user moves a window.
     void drag(int fromX, int fromY, int toX, int toY) const;
@@ -91,4 +94,7 @@ private:
     std::optional<HostProcess> server_;
     std::optional<HostProcess> windowManager_;
     std::string failure_;
+    mutable std::chrono::steady_clock::time_point lastClick_;
+    mutable int lastClickX_ = -1;
+    mutable int lastClickY_ = -1;
 };
