@@ -1,0 +1,286 @@
+#include "support/test_network.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/own_host_name.h"
+
+namespace {
+
+constexpr int POLL_MS = 5;
+
+std::string scriptPath()
+{
+    const char* sourceDir = std::getenv("QUILLMERE_SOURCE_DIR");
+    return sourceDir ? std::string(sourceDir) + "/scripts/testnet.sh" : std::string();
+}
+
+std::string temporaryFile(const char* purpose)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp ? tmp : "/tmp") + "/quillmere-" + purpose + "-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0)
+        throw std::runtime_error("cannot make a temporary file: " + std::string(std::strerror(errno)));
+    close(fd);
+    return path;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : strings)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The test's environment with the given NAME=VALUE entries added or replacing its own.
+std::vector<std::string> environmentWith(const std::vector<std::string>& additions)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        std::string key = text.substr(0, text.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& addition : additions)
+            replaced = replaced || addition.compare(0, key.size(), key) == 0;
+        if (!replaced)
+            result.push_back(text);
+    }
+    result.insert(result.end(), additions.begin(), additions.end());
+    return result;
+}
+
+// Forks and executes command with stdin from a new pipe (its write end returned through
+// input) and stdout to outputPath; the child dies with the test process.
+pid_t spawn(std::vector<std::string> command, std::vector<std::string> environment, int* input,
+            const std::string& outputPath)
+{
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
+    std::vector<char*> arguments = pointersTo(command);
+    std::vector<char*> variables = pointersTo(environment);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        int output = open(outputPath.c_str(), O_WRONLY | O_TRUNC);
+        if (output < 0 || dup2(pipeEnds[0], STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0)
+            _exit(127);
+        // Sockets of the test must not stay open (and their ports held) in the child.
+        close_range(3, ~0U, 0);
+        execve(arguments[0], arguments.data(), variables.data());
+        _exit(127);
+    }
+    close(pipeEnds[0]);
+    if (pid < 0) {
+        close(pipeEnds[1]);
+        throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+    }
+    *input = pipeEnds[1];
+    return pid;
+}
+
+// Runs the harness script to its end; the script's error output on failure, else empty.
+std::string runScript(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh", "/bin/bash",
+                                        scriptPath()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::string messages = temporaryFile("testnet");
+    int input;
+    pid_t pid = spawn(command, environmentWith({}), &input, messages);
+    HostProcess script(pid, input, messages);
+    int status = script.wait(60000);
+    if (status == 0)
+        return {};
+    return script.output() + " (exit status " + std::to_string(status) + ")";
+}
+
+std::string uniqueNetworkName()
+{
+    static int made = 0;
+    return "qm" + std::to_string(getpid()) + "n" + std::to_string(made++);
+}
+
+int openNamespace(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    return fd;
+}
+
+} // namespace
+
+HostProcess::HostProcess(pid_t pid, int input, std::string outputPath)
+    : processId(pid), inputPipe(input), outputFile(std::move(outputPath))
+{
+}
+
+HostProcess::HostProcess(HostProcess&& other) noexcept
+    : processId(other.processId), inputPipe(other.inputPipe),
+      outputFile(std::move(other.outputFile)), exitStatus(other.exitStatus)
+{
+    other.processId = -1;
+    other.inputPipe = -1;
+    other.outputFile.clear();
+}
+
+HostProcess::~HostProcess()
+{
+    kill();
+    if (inputPipe >= 0)
+        close(inputPipe);
+    if (!outputFile.empty())
+        std::remove(outputFile.c_str());
+}
+
+std::string HostProcess::output() const
+{
+    return readFile(outputFile);
+}
+
+bool HostProcess::waitForOutput(const std::string& text, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        bool ended = wait(0) != -1;
+        if (output().find(text) != std::string::npos)
+            return true;
+        if (ended || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    }
+}
+
+void HostProcess::writeLine(const std::string& line)
+{
+    std::string text = line + "\n";
+    signal(SIGPIPE, SIG_IGN);
+    if (write(inputPipe, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("cannot write to process " + std::to_string(processId));
+}
+
+int HostProcess::wait(int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (exitStatus == -1 && processId > 0) {
+        int status;
+        if (waitpid(processId, &status, WNOHANG) == processId) {
+            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    }
+    return exitStatus;
+}
+
+void HostProcess::kill()
+{
+    if (processId <= 0 || exitStatus != -1)
+        return;
+    ::kill(processId, SIGKILL);
+    int status;
+    waitpid(processId, &status, 0);
+    exitStatus = 128 + SIGKILL;
+}
+
+TestNetwork::TestNetwork(const std::vector<TestHost>& hosts)
+    : networkName(uniqueNetworkName()), hostList(hosts)
+{
+    if (geteuid() != 0) {
+        skip = "needs root to make network namespaces for a test network";
+        return;
+    }
+    if (scriptPath().empty()) {
+        skip = "QUILLMERE_SOURCE_DIR is not set: run the tests through ctest";
+        return;
+    }
+    std::vector<std::string> arguments = {"up", networkName};
+    for (const TestHost& host : hosts)
+        arguments.push_back(host.name + ":" + host.networks);
+    std::string errors = runScript(arguments);
+    if (!errors.empty()) {
+        skip = "could not make a test network: " + errors;
+        return;
+    }
+    ownNetworkNamespace = openNamespace("/proc/thread-self/ns/net");
+    ownUtsNamespace = openNamespace("/proc/thread-self/ns/uts");
+}
+
+TestNetwork::~TestNetwork()
+{
+    if (ownNetworkNamespace < 0)
+        return;
+    leave();
+    close(ownNetworkNamespace);
+    close(ownUtsNamespace);
+    runScript({"down", networkName});
+}
+
+std::string TestNetwork::address(int host, int network)
+{
+    return "198." + std::to_string(17 + network) + ".0." + std::to_string(host);
+}
+
+void TestNetwork::enter(int host)
+{
+    int hostNamespace = openNamespace("/run/netns/" + networkName + "-" + std::to_string(host));
+    int entered = setns(hostNamespace, CLONE_NEWNET);
+    std::string failure = entered == 0 ? takeHostName(hostList.at(host - 1).name)
+                                       : std::string(std::strerror(errno));
+    close(hostNamespace);
+    if (!failure.empty())
+        throw std::runtime_error("cannot enter host " + std::to_string(host) + ": " + failure);
+}
+
+void TestNetwork::leave()
+{
+    if (setns(ownNetworkNamespace, CLONE_NEWNET) != 0 || setns(ownUtsNamespace, CLONE_NEWUTS) != 0)
+        throw std::runtime_error("cannot return to the test's namespaces: "
+                                 + std::string(std::strerror(errno)));
+}
+
+HostProcess TestNetwork::start(int host, const std::vector<std::string>& command,
+                               const std::vector<std::string>& environment)
+{
+    std::vector<std::string> fullCommand = {"/bin/bash", scriptPath(), "run", networkName,
+                                            std::to_string(host)};
+    fullCommand.insert(fullCommand.end(), command.begin(), command.end());
+    std::string outputPath = temporaryFile("host-output");
+    int input;
+    pid_t pid = spawn(fullCommand, environmentWith(environment), &input, outputPath);
+    return HostProcess(pid, input, outputPath);
+}
+
+int TestNetwork::run(int host, const std::vector<std::string>& command)
+{
+    return start(host, command).wait(60000);
+}
