@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Shows each dialog template and both menus of the program on a virtual X display (Xvfb, with
-# icewm drawing the desktop's frames) and writes a PNG picture of each into
-# build/resource-pictures (or $BUILD_DIR/resource-pictures).
+# Shows each dialog template and both menus of the program on a virtual X display (Xvfb) and
+# writes a PNG picture of each into build/resource-pictures (or $BUILD_DIR/resource-pictures):
+# a window's client area as the program draws it, a menu as it pops up.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
@@ -12,9 +12,7 @@ BUILD_DIR=$build_dir "$root/scripts/build.sh"
 
 work=$(mktemp -d)
 xvfb_pid=
-wm_pid=
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -29,10 +27,6 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$(head -n 1 "$work/display")
-
-HOME=$work icewm >/dev/null 2>&1 &
-wm_pid=$!
-sleep 1
 
 rm -rf "$output"
 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work "$build_dir/tools/show_resources" "$output"

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
-#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -100,13 +99,6 @@ void sizeToSampleLines(HWND dialog, const DialogTemplate& dialogTemplate)
                listHeight + GetSystemMetrics(SM_CYSMCAPTION) + 6, TRUE);
 }
 
-// The desktop's frame is part of the picture.
-bool saveScreenArea(const QRect& area, const QString& file)
-{
-    QPixmap picture = QApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    return picture.save(file);
-}
-
 bool showDialog(const DialogResource& resource, const QDir& output)
 {
     registerTemplateClass(*resource.dialog);
@@ -119,7 +111,8 @@ bool showDialog(const DialogResource& resource, const QDir& output)
     ShowWindow(dialog, SW_SHOW);
     settle();
     QString file = output.filePath(QStringLiteral("dialog-%1.png").arg(resource.id));
-    bool saved = saveScreenArea(findWindow(dialog)->widget->frameGeometry(), file);
+    // The client area as the stand-in draws it; the caption and frame are the desktop's.
+    bool saved = findWindow(dialog)->widget->grab().save(file);
     DestroyWindow(dialog);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
     return saved;

@@ -122,8 +122,12 @@ HWND createWindow(const WindowSpec& spec)
     if (!window.isChild())
         widget->setWindowTitle(windowTitleText(ansiToQString(spec.text.constData())));
     setOuterRect(window, spec.rect);
-    if (window.isChild())
+    // A new child goes to the bottom of its siblings, as on Windows, so that a dialog's first
+    // control stands above the later ones where they overlap.
+    if (window.isChild()) {
         widget->setVisible(false);
+        widget->lower();
+    }
     if (callWindowProcedure(handle, WM_CREATE, 0, spec.createParam) == -1) {
         DestroyWindow(handle);
         return nullptr;
@@ -204,8 +208,6 @@ BOOL ShowWindow(HWND handle, int command)
         return wasVisible;
     }
     window->widget->show();
-    if (!window->isChild())
-        window->widget->raise();
     return wasVisible;
 }
 

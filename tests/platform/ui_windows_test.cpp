@@ -51,6 +51,17 @@ TEST_F(WindowsTest, ControlsAreMadeInTemplateOrder)
     EXPECT_EQ(GetDlgItem(dialog, 4711), nullptr);
 }
 
+TEST_F(WindowsTest, EarlierControlsStandAboveLaterOnesWhereTheyOverlap)
+{
+    HWND dialog = openTalkDialog();
+    QObjectList stacking = widgetOf(dialog)->children();
+    auto height = [&](int id) { return stacking.indexOf(widgetOf(GetDlgItem(dialog, id))); };
+
+    EXPECT_GT(height(TEST_EDIT), height(TEST_LIST)) << "Qt stacks later children on top";
+    EXPECT_GT(height(IDOK), height(TEST_LIST));
+    EXPECT_GT(height(TEST_EDIT), height(IDOK));
+}
+
 TEST_F(WindowsTest, DialogValueReadsBackUnchanged)
 {
     HWND dialog = openTalkDialog();
