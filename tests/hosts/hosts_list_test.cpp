@@ -404,8 +404,14 @@ TEST(RealInstances, ListEachOtherWithinOneTickAndDropAStoppedOne)
 
     const std::string remaining = "hosts quill-one,quill-two fits";
     for (int index = 0; index < 2; ++index) {
-        ASSERT_TRUE(instances[index].waitForOutput(remaining, 12000)) << instances[index].output();
-        long long dropped = firstReport(instances[index].output(), remaining) - lastPresence;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+        std::vector<long long> times;
+        while ((times = reports(instances[index].output(), remaining)).empty() ||
+               times.back() < lastPresence) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << instances[index].output();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        long long dropped = times.back() - lastPresence;
         EXPECT_GE(dropped, 6000 - 300) << "instance " << index + 1;
         EXPECT_LE(dropped, 9000 + 300) << "instance " << index + 1;
     }

@@ -12,8 +12,8 @@
 #include "hosts/host_table.h"
 #include "hosts/hosts_list.h"
 #include "net/datagram.h"
+#include "net/network.h"
 #include "support/config_home.h"
-#include "support/endpoint.h"
 #include "support/datagram_delivery.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
@@ -164,7 +164,7 @@ std::vector<Host> collectedHosts;
 
 void collectHost(const HostEntry& entry)
 {
-    collectedHosts.push_back({entry.name, endpoint::addressText(entry.address), entry.lastSeenTick});
+    collectedHosts.push_back({entry.name, inet_ntoa(in_addr{entry.address}), entry.lastSeenTick});
 }
 
 std::vector<Host> tableNow()
@@ -194,7 +194,7 @@ void prepareKnownHosts()
 {
     inprocess::onGui([] {
         for (const Host& host : TABLE_BEFORE)
-            hostTable.addOrUpdate(host.name.c_str(), endpoint::addressValue(host.address.c_str()), host.lastSeenTick);
+            hostTable.addOrUpdate(host.name.c_str(), inet_addr(host.address.c_str()), host.lastSeenTick);
         refillHostsList();
         SendMessageA(hostsListBox, LB_SETCURSEL, 0, 0);
         tickCount = TICK_NOW;
@@ -217,8 +217,9 @@ void expectHandedOn(HandedOn expected, const char* sender, const TestPeer& peer)
     EXPECT_EQ(rang, expected == HandedOn::ring) << "ring alert";
     auto reply = peer.receive(std::chrono::milliseconds(300));
     EXPECT_EQ(reply.has_value(), expected == HandedOn::infoRequest) << "info reply to the peer";
-    if (reply)
+    if (reply) {
         EXPECT_EQ(reply->rfind(datagram(DG_INFO_REPLY, OWN_NAME), 0), 0u) << "a reply from us";
+    }
 }
 
 TEST_P(Dispatch, ActsOnTheTableAndHandsOn)
