@@ -22,6 +22,7 @@
 #include "net/network.h"
 #include "res/resource_ids.h"
 #include "app/preferences.h"
+#include "support/child_process.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
 #include "support/message_box_watch.h"
@@ -30,7 +31,8 @@
 #include "support/program_host.h"
 #include "support/program_in_process.h"
 #include "support/test_network.h"
-#include "support/virtual_display.h"
+#include "support/desktop_windows.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -45,22 +47,22 @@ TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
         GTEST_SKIP() << "QUILLMERE_PROGRAM is not set: run the tests through ctest";
     TestNetwork net(std::vector<TestHost>{{ProgramAndPeer::OWN_NAME}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDisplay display(true);
-    SKIP_WITHOUT_DISPLAY(display);
+    VirtualDesktop desktop;
+    if (!desktop.failure().empty())
+        GTEST_SKIP() << desktop.failure();
     ConfigHome home;
     // Inherited by the program started next, from its first instruction on.
     ASSERT_TRUE(refuseIPv4UdpSockets());
 
-    HostProcess instance =
-        net.start(1, {program}, {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb"});
+    HostProcess instance = net.start(1, {program});
     std::set<std::string> boxesSeen;
     bool otherWindowSeen = false;
     bool iconSeen = false;
     auto look = [&] {
-        for (const std::string& box : display.windowsTitled("Initialization Error"))
+        for (const std::string& box : windowsTitled("Initialization Error"))
             boxesSeen.insert(box);
-        otherWindowSeen = otherWindowSeen || !display.windowsTitled("Net Hosts").empty();
-        iconSeen = iconSeen || display.trayIconCount() > 0;
+        otherWindowSeen = otherWindowSeen || !windowsTitled("Net Hosts").empty();
+        iconSeen = iconSeen || !trayIconWindows().empty();
     };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (boxesSeen.empty() && std::chrono::steady_clock::now() < deadline && instance.wait(0) == -1) {
@@ -72,7 +74,7 @@ TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
     look();
     EXPECT_EQ(boxesSeen.size(), 1u);
     EXPECT_FALSE(otherWindowSeen) << "the box comes before any window";
-    display.run("xdotool windowactivate --sync " + *boxesSeen.begin() + " key Return");
+    commandOutput("xdotool windowactivate --sync " + *boxesSeen.begin() + " key Return");
     while (instance.wait(50) == -1 && std::chrono::steady_clock::now() < deadline)
         look();
     EXPECT_EQ(instance.wait(0), 0) << "exit code";

@@ -13,6 +13,7 @@
 #include "hosts/hosts_list.h"
 #include "net/datagram.h"
 #include "net/network.h"
+#include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
 #include "support/program_host.h"
@@ -203,6 +204,25 @@ void prepareKnownHosts()
     });
 }
 
+// The payload of a datagram: what follows the name's terminator.
+std::string payloadOf(const std::string& datagram)
+{
+    return datagram.substr(datagram.find('\0', 1) + 1);
+}
+
+// The chat window shows the line as coming from the sender: its name's first three
+// characters, ">", and the text handed on.
+void expectChatLine(const char* sender, const std::string& datagram)
+{
+    std::string line = inprocess::onGui([&] {
+        char text[256] = "";
+        SendDlgItemMessageA(chatSlots[findChatSlot(sender)].window, IDC_LIST, LB_GETTEXT, 0,
+                            reinterpret_cast<LPARAM>(text));
+        return std::string(text);
+    });
+    EXPECT_EQ(line, std::string(sender).substr(0, 3) + ">" + payloadOf(datagram));
+}
+
 void expectHandedOn(HandedOn expected, const char* sender, const TestPeer& peer)
 {
     auto names = {KNOWN, UNKNOWN, OWN_NAME};
@@ -236,11 +256,16 @@ TEST_P(Dispatch, ActsOnTheTableAndHandsOn)
             deliverToProgram(peer, LOCAL_ADDRESS, bytes);
 
         EXPECT_EQ(tableNow(), testCase.tableAfter);
+        // A ring flashes the ringer's line by selecting it, so there the selection tells nothing.
         LRESULT selection = inprocess::onGui([] { return SendMessageA(hostsListBox, LB_GETCURSEL, 0, 0); });
-        EXPECT_EQ(selection, testCase.listRefilled ? LB_ERR : 0) << "a refill clears the selection";
+        if (testCase.handedOn != HandedOn::ring) {
+            EXPECT_EQ(selection, testCase.listRefilled ? LB_ERR : 0) << "a refill clears the selection";
+        }
         LRESULT lines = inprocess::onGui([] { return SendMessageA(hostsListBox, LB_GETCOUNT, 0, 0); });
         EXPECT_EQ(lines, static_cast<LRESULT>(testCase.tableAfter.size()));
         expectHandedOn(testCase.handedOn, testCase.sender, peer);
+        if (testCase.handedOn == HandedOn::chat)
+            expectChatLine(testCase.sender, testCase.datagrams.back());
     });
     EXPECT_EQ(exitCode, 0);
 }
