@@ -4,9 +4,10 @@
 
 #include "platform/win_types.h"
 
+// Winsock's u_long is 32 bits wide; the C library's u_long (64 bits here) would clash with that
+// name in every file that also includes a standard header, so 32-bit fields say std::uint32_t.
 using u_char = std::uint8_t;
 using u_short = std::uint16_t;
-using u_long = std::uint32_t;
 using SOCKET = UINT_PTR;
 
 constexpr SOCKET INVALID_SOCKET = ~static_cast<SOCKET>(0);
@@ -18,15 +19,15 @@ constexpr int SOL_SOCKET = 0xffff;
 constexpr int SO_REUSEADDR = 0x0004;
 constexpr int SO_BROADCAST = 0x0020;
 constexpr long FD_READ = 0x01;
-constexpr u_long INADDR_ANY = 0x00000000;
-constexpr u_long INADDR_BROADCAST = 0xffffffff;
-constexpr u_long INADDR_NONE = 0xffffffff;
+constexpr std::uint32_t INADDR_ANY = 0x00000000;
+constexpr std::uint32_t INADDR_BROADCAST = 0xffffffff;
+constexpr std::uint32_t INADDR_NONE = 0xffffffff;
 
 constexpr int WSAEWOULDBLOCK = 10035;
 constexpr int WSAEMSGSIZE = 10040;
 
 struct in_addr {
-    u_long s_addr;
+    std::uint32_t s_addr;
 };
 
 struct sockaddr {
@@ -70,7 +71,7 @@ int sendto(SOCKET s, const char* data, int length, int flags, const sockaddr* to
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength);
 int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events);
 char* inet_ntoa(in_addr address);
-u_long inet_addr(const char* text);
+std::uint32_t inet_addr(const char* text);
 u_short htons(u_short value);
 // The own-name lookup: for the local computer name, the IPv4 addresses of the interfaces that
 // are up, loopback excluded, in the kernel's interface order.

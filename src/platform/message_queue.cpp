@@ -1,0 +1,281 @@
+#include "platform/message_queue.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "platform/qt_application.h"
+#include "platform/window_object.h"
+
+namespace {
+
+// A message sent from another thread, waiting for the GUI thread to run it.
+struct SentMessage {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+};
+
+// The object whose event wakes Qt's loop; while a modal wait is active it dispatches what is
+// queued.
+class MessagePump : public QObject {
+public:
+    bool event(QEvent* event) override;
+};
+
+struct QueueState {
+    std::mutex mutex;
+    std::condition_variable sentHandled;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    bool quitPending = false;
+    int quitCode = 0;
+    // Set once the process has begun to exit: from then on nobody waits for the GUI thread.
+    bool exiting = false;
+    std::atomic<bool> wakePending{false};
+    int modalDepth = 0;
+    QEvent::Type wakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+    MessagePump* pump = nullptr;
+};
+
+void markExiting();
+
+// Made on first use, possibly during static initialisation, and never destroyed, so that
+// threads still sending while the process exits find it intact.
+QueueState& queueState()
+{
+    static QueueState* state = [] {
+        auto* made = new QueueState;
+        made->pump = new MessagePump;
+        made->pump->moveToThread(qtApplication().thread());
+        std::atexit(markExiting);
+        return made;
+    }();
+    return *state;
+}
+
+void markExiting()
+{
+    QueueState& state = queueState();
+    std::lock_guard lock(state.mutex);
+    state.exiting = true;
+    state.sentHandled.notify_all();
+}
+
+DWORD millisecondsSinceBoot()
+{
+    using namespace std::chrono;
+    return static_cast<DWORD>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool passesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax)
+{
+    if (window != nullptr && !isWindowOrDescendant(window, message.hwnd))
+        return false;
+    if (filterMin == 0 && filterMax == 0)
+        return true;
+    return message.message >= filterMin && message.message <= filterMax;
+}
+
+bool takePosted(QueueState& state, HWND window, UINT filterMin, UINT filterMax, MSG* message)
+{
+    for (auto it = state.posted.begin(); it != state.posted.end(); ++it) {
+        if (passesFilter(*it, window, filterMin, filterMax)) {
+            *message = *it;
+            state.posted.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Posted messages first, in their order; then the quit request; then due timers, which
+// Windows also hands out only when nothing else waits.
+bool takeMessage(HWND window, UINT filterMin, UINT filterMax, MSG* message, bool withQuit)
+{
+    QueueState& state = queueState();
+    {
+        std::lock_guard lock(state.mutex);
+        if (takePosted(state, window, filterMin, filterMax, message))
+            return true;
+        if (withQuit && state.quitPending) {
+            state.quitPending = false;
+            *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0,
+                           millisecondsSinceBoot(), {}};
+            return true;
+        }
+    }
+    if (filterMin != 0 || filterMax != 0) {
+        if (WM_TIMER < filterMin || WM_TIMER > filterMax)
+            return false;
+    }
+    return takeDueTimer(window, message);
+}
+
+void handleSentMessages()
+{
+    QueueState& state = queueState();
+    for (;;) {
+        std::shared_ptr<SentMessage> request;
+        {
+            std::lock_guard lock(state.mutex);
+            if (state.sent.empty())
+                return;
+            request = state.sent.front();
+            state.sent.pop_front();
+        }
+        LRESULT result = callWindowProcedure(request->window, request->message,
+                                             request->wParam, request->lParam);
+        std::lock_guard lock(state.mutex);
+        request->result = result;
+        request->done = true;
+        state.sentHandled.notify_all();
+    }
+}
+
+void dispatchQueued()
+{
+    MSG message;
+    while (takeMessage(nullptr, 0, 0, &message, false)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+bool MessagePump::event(QEvent* event)
+{
+    QueueState& state = queueState();
+    if (event->type() != state.wakeEvent)
+        return QObject::event(event);
+    state.wakePending = false;
+    handleSentMessages();
+    if (state.modalDepth > 0)
+        dispatchQueued();
+    return true;
+}
+
+LRESULT sendFromOtherThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QueueState& state = queueState();
+    auto request = std::make_shared<SentMessage>(SentMessage{window, message, wParam, lParam});
+    std::unique_lock lock(state.mutex);
+    if (state.exiting)
+        return 0;
+    state.sent.push_back(request);
+    lock.unlock();
+    wakeMessageQueue();
+    lock.lock();
+    state.sentHandled.wait(lock, [&] { return request->done || state.exiting; });
+    return request->done ? request->result : 0;
+}
+
+}
+
+bool onGuiThread()
+{
+    return QThread::currentThread() == qtApplication().thread();
+}
+
+void wakeMessageQueue()
+{
+    QueueState& state = queueState();
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.exiting)
+            return;
+    }
+    if (!state.wakePending.exchange(true))
+        QCoreApplication::postEvent(state.pump, new QEvent(state.wakeEvent));
+}
+
+ModalWait::ModalWait()
+{
+    ++queueState().modalDepth;
+    // What was queued before the wait began runs inside it too.
+    wakeMessageQueue();
+}
+
+ModalWait::~ModalWait()
+{
+    --queueState().modalDepth;
+}
+
+BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)
+{
+    if (message == nullptr || !onGuiThread())
+        return -1;
+    for (;;) {
+        handleSentMessages();
+        if (takeMessage(window, filterMin, filterMax, message, true))
+            return message->message == WM_QUIT ? FALSE : TRUE;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// A Qt key press travels as one message that already carries its text (see key_messages),
+// so there is no character message left to make.
+BOOL TranslateMessage(const MSG* message)
+{
+    if (message == nullptr)
+        return FALSE;
+    return message->message == WM_KEYDOWN || message->message == WM_KEYUP;
+}
+
+LRESULT DispatchMessageA(const MSG* message)
+{
+    if (message == nullptr)
+        return 0;
+    if (message->message == WM_TIMER && message->lParam != 0) {
+        auto timerProc = reinterpret_cast<TIMERPROC>(message->lParam);
+        timerProc(message->hwnd, WM_TIMER, message->wParam, message->time);
+        return 0;
+    }
+    return callWindowProcedure(message->hwnd, message->message, message->wParam,
+                               message->lParam);
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (window != nullptr && findWindow(window) == nullptr)
+        return FALSE;
+    QueueState& state = queueState();
+    // Only the GUI thread may ask Qt where the cursor is.
+    QPoint cursor = onGuiThread() ? QCursor::pos() : QPoint();
+    {
+        std::lock_guard lock(state.mutex);
+        state.posted.push_back(
+            MSG{window, message, wParam, lParam, millisecondsSinceBoot(), {cursor.x(), cursor.y()}});
+    }
+    wakeMessageQueue();
+    return TRUE;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!onGuiThread())
+        return sendFromOtherThread(window, message, wParam, lParam);
+    return callWindowProcedure(window, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode)
+{
+    QueueState& state = queueState();
+    {
+        std::lock_guard lock(state.mutex);
+        state.quitPending = true;
+        state.quitCode = exitCode;
+    }
+    wakeMessageQueue();
+}

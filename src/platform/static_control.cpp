@@ -1,0 +1,58 @@
+#include <QLabel>
+
+#include "platform/ansi_text.h"
+#include "platform/window_classes.h"
+#include "platform/window_object.h"
+
+namespace {
+
+// The low bits of a static control's style give its alignment.
+constexpr DWORD STATIC_KIND = 0x001F;
+
+Qt::Alignment alignmentFor(DWORD style)
+{
+    switch (style & STATIC_KIND) {
+    case SS_CENTER:
+        return Qt::AlignHCenter | Qt::AlignTop;
+    case SS_RIGHT:
+        return Qt::AlignRight | Qt::AlignTop;
+    default:
+        return Qt::AlignLeft | Qt::AlignTop;
+    }
+}
+
+void showText(QLabel& label, LPCSTR text)
+{
+    label.setText(ansiToQString(text));
+    // A panel that changes its text while the program starts has no message loop yet to
+    // paint it later.
+    if (label.isVisible())
+        label.repaint();
+}
+
+LRESULT CALLBACK staticProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* label = widgetAs<QLabel>(handle);
+    if (label != nullptr && message == WM_SETTEXT)
+        showText(*label, reinterpret_cast<LPCSTR>(lParam));
+    return DefWindowProcA(handle, message, wParam, lParam);
+}
+
+// Texts from the network show as they are: never as markup.
+QWidget* makeStatic(Window& window, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(alignmentFor(window.style));
+    label->setText(ansiToQString(window.text.constData()));
+    return label;
+}
+
+}
+
+const WindowClass& staticClass()
+{
+    static const WindowClass staticText{"STATIC", staticProcedure, 0, nullptr, nullptr, makeStatic};
+    return staticText;
+}

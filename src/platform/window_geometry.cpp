@@ -1,0 +1,83 @@
+#include "platform/window_geometry.h"
+
+#include "platform/window_object.h"
+
+namespace {
+
+// Windows draws a 3-pixel frame around bordered top-level windows.
+constexpr int FRAME_WIDTH = 3;
+
+bool hasFrame(const Window& window)
+{
+    if (window.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME))
+        return true;
+    if (window.exStyle & WS_EX_DLGMODALFRAME)
+        return true;
+    return window.isDialog && (window.style & DS_MODALFRAME);
+}
+
+}
+
+QMargins nonClientMargins(const Window& window)
+{
+    if (window.isChild() || !hasFrame(window))
+        return {};
+    int caption = (window.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYSMCAPTION) : 0;
+    return QMargins(FRAME_WIDTH, FRAME_WIDTH + caption, FRAME_WIDTH, FRAME_WIDTH);
+}
+
+QPoint clientOriginOnScreen(const Window& window)
+{
+    if (window.widget == nullptr)
+        return {};
+    if (!window.isChild())
+        return window.widget->geometry().topLeft();
+    Window* parent = findWindow(window.parent);
+    QPoint parentOrigin = parent != nullptr ? clientOriginOnScreen(*parent) : QPoint();
+    return parentOrigin + window.widget->pos();
+}
+
+QRect outerScreenRect(const Window& window)
+{
+    if (window.widget == nullptr)
+        return {};
+    QRect client(clientOriginOnScreen(window), window.widget->size());
+    return client.marginsAdded(nonClientMargins(window));
+}
+
+void setOuterRect(Window& window, const QRect& rect)
+{
+    if (window.widget == nullptr)
+        return;
+    QRect client = rect.marginsRemoved(nonClientMargins(window));
+    client.setSize(client.size().expandedTo(QSize(0, 0)));
+    window.widget->setGeometry(client);
+}
+
+BOOL GetWindowRect(HWND handle, RECT* rect)
+{
+    Window* window = findWindow(handle);
+    if (window == nullptr || rect == nullptr)
+        return FALSE;
+    QRect outer = outerScreenRect(*window);
+    *rect = RECT{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
+{
+    Window* window = findWindow(handle);
+    if (window == nullptr || window->widget == nullptr)
+        return FALSE;
+    QRect wanted(x, y, std::max(width, 0), std::max(height, 0));
+    // Where the desktop's real frame differs from the modelled one, moving a window to where it
+    // already stands could shift it: a window that keeps its place is only resized.
+    QRect current = outerScreenRect(*window);
+    if (!window->isChild() && current.topLeft() == wanted.topLeft())
+        window->widget->resize(wanted.marginsRemoved(nonClientMargins(*window)).size().expandedTo(QSize(0, 0)));
+    else
+        setOuterRect(*window, wanted);
+    if (repaint)
+        window->widget->update();
+    return TRUE;
+}

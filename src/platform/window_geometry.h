@@ -1,0 +1,22 @@
+// Window rectangles as Windows speaks them. A top-level window's outer rectangle holds a
+// modelled non-client area around the Qt widget, which is the client area: a 3-pixel frame
+// on each side and, with a caption, the small caption above. A child's outer rectangle is its
+// widget's, relative to the parent's client area.
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+
+struct Window;
+
+QMargins nonClientMargins(const Window& window);
+
+// Outer rectangle, on the screen for every window.
+QRect outerScreenRect(const Window& window);
+
+// Places the window: rect is in the parent's client coordinates for a child, else on the
+// screen.
+void setOuterRect(Window& window, const QRect& rect);
+
+// The top-left corner of the window's client area on the screen.
+QPoint clientOriginOnScreen(const Window& window);

@@ -1,0 +1,65 @@
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "platform/kernel.h"
+#include "support/sound_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(void (*action)())
+{
+    const auto start = Clock::now();
+    action();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Tone {
+    DWORD frequency;
+    DWORD durationMs;
+};
+
+// The second is the ring's beep.
+TEST(Beep, PlaysTheToneToItsEndAndReturnsThen)
+{
+    SoundServer server;
+    if (!server.failure().empty())
+        GTEST_SKIP() << server.failure();
+    for (const Tone tone : {Tone{440, 300}, Tone{160, 100}}) {
+        SCOPED_TRACE(tone.frequency);
+        const double expectedSeconds = tone.durationMs / 1000.0;
+        SoundRecording recording(server);
+        ASSERT_TRUE(recording.started()) << "the recorder did not start";
+        const auto start = Clock::now();
+        EXPECT_TRUE(Beep(tone.frequency, tone.durationMs));
+        const double callSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        recording.stop();
+        const SoundMeasure measured = recording.measure();
+        EXPECT_NEAR(measured.seconds, expectedSeconds, 0.03);
+        EXPECT_NEAR(measured.roughFrequency, tone.frequency, tone.frequency / 4.0);
+        EXPECT_GE(callSeconds, expectedSeconds - 0.02) << "returned before the tone ended";
+        EXPECT_LT(callSeconds, expectedSeconds + 1.0);
+    }
+}
+
+TEST(Beep, WithoutASoundServerWaitsOutTheDuration)
+{
+    setenv("PULSE_SERVER", "unix:/nonexistent/quillmere-no-server", 1);
+    const double seconds = secondsOf([] { EXPECT_TRUE(Beep(160, 300)); });
+    EXPECT_GE(seconds, 0.3);
+    EXPECT_LT(seconds, 1.0);
+}
+
+TEST(Beep, FrequencyOutsideTheAudibleRangeFailsAtOnce)
+{
+    setenv("PULSE_SERVER", "unix:/nonexistent/quillmere-no-server", 1);
+    const double seconds = secondsOf([] {
+        EXPECT_FALSE(Beep(36, 300));
+        EXPECT_FALSE(Beep(32768, 300));
+    });
+    EXPECT_LT(seconds, 0.3);
+}
+
+}  // namespace

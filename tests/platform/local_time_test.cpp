@@ -1,0 +1,101 @@
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/kernel.h"
+
+namespace {
+
+// Wednesday, 24 December 2025, 14:05:09.
+constexpr SYSTEMTIME christmasEve = {2025, 12, 3, 24, 14, 5, 9, 0};
+
+// The formats follow Qt's system locale, which Qt takes from the environment once per
+// process; every test case runs in a process of its own.
+void useLocale(const char* locale)
+{
+    setenv("LC_ALL", locale, 1);
+    setenv("LANG", locale, 1);
+}
+
+struct LocaleCase {
+    const char* locale;
+    const char* longDate;
+    const char* time;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* out)
+{
+    *out << c.locale;
+}
+
+class LocalFormats : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocalFormats, LongDateAndTimeWithSeconds)
+{
+    const LocaleCase& c = GetParam();
+    useLocale(c.locale);
+    char date[64];
+    char time[64];
+    EXPECT_EQ(GetDateFormatA(LOCALE_USER_DEFAULT, DATE_LONGDATE, &christmasEve, nullptr, date,
+                             sizeof date),
+              static_cast<int>(std::strlen(c.longDate)) + 1);
+    EXPECT_STREQ(date, c.longDate);
+    EXPECT_EQ(GetTimeFormatA(0, 0, &christmasEve, nullptr, time, sizeof time),
+              static_cast<int>(std::strlen(c.time)) + 1);
+    EXPECT_STREQ(time, c.time);
+}
+
+// The last two put the time zone, which goes, before the time and in brackets.
+INSTANTIATE_TEST_SUITE_P(
+    Locales, LocalFormats,
+    ::testing::Values(
+        LocaleCase{"de_DE.UTF-8", "Mittwoch, 24. Dezember 2025", "14:05:09"},
+        LocaleCase{"en_US.UTF-8", "Wednesday, December 24, 2025", "2:05:09 PM"},
+        LocaleCase{"zh_CN.UTF-8", "2025年12月24日星期三", "14:05:09"},
+        LocaleCase{"fa_IR.UTF-8", "چهارشنبه ۲۴ دسامبر ۲۰۲۵", "۱۴:۰۵:۰۹"}),
+    [](const auto& info) { return std::string(info.param.locale).substr(0, 5); });
+
+// "среда, 24 декабря 2025 г." takes 38 bytes in UTF-8.
+TEST(LocalFormats, TooSmallBufferHoldsWhatFitsBetweenCharactersAndFails)
+{
+    useLocale("ru_RU.UTF-8");
+    char date[21];
+    EXPECT_EQ(GetDateFormatA(0, DATE_LONGDATE, &christmasEve, nullptr, date, sizeof date), 0);
+    EXPECT_STREQ(date, "среда, 24 де");
+    EXPECT_EQ(GetDateFormatA(0, DATE_LONGDATE, &christmasEve, nullptr, nullptr, 0), 39);
+}
+
+TEST(LocalFormats, InvalidTimesAndPicturesFail)
+{
+    char text[64] = "unchanged";
+    const SYSTEMTIME february30 = {2025, 2, 0, 30, 25, 0, 0, 0};
+    EXPECT_EQ(GetDateFormatA(0, DATE_LONGDATE, &february30, nullptr, text, sizeof text), 0);
+    EXPECT_EQ(GetTimeFormatA(0, 0, &february30, nullptr, text, sizeof text), 0);
+    EXPECT_EQ(GetTimeFormatA(0, 0, &christmasEve, "hh", text, sizeof text), 0);
+    EXPECT_STREQ(text, "unchanged");
+}
+
+TEST(LocalTime, IsNowInTheLocalZone)
+{
+    SYSTEMTIME now {};
+    GetLocalTime(&now);
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    std::tm taken {};
+    taken.tm_year = now.wYear - 1900;
+    taken.tm_mon = now.wMonth - 1;
+    taken.tm_mday = now.wDay;
+    taken.tm_hour = now.wHour;
+    taken.tm_min = now.wMinute;
+    taken.tm_sec = now.wSecond;
+    taken.tm_isdst = local.tm_isdst;
+    EXPECT_LE(std::abs(std::difftime(std::mktime(&taken), seconds)), 2.0);
+    EXPECT_EQ(now.wDayOfWeek, local.tm_wday);
+    EXPECT_LT(now.wMilliseconds, 1000);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "support/sound_server.h"
+
+#include "support/temporary_folder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto startTimeout = 10s;
+
+// Starts a program with its output going to a file; -1 when it cannot start.
+pid_t startProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, STDOUT_FILENO);
+    dup2(file, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+void stopProgram(pid_t pid, int signal)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, signal);
+    waitpid(pid, nullptr, 0);
+}
+
+bool hasExited(pid_t pid)
+{
+    return waitpid(pid, nullptr, WNOHANG) == pid;
+}
+
+// The standard output of a command, run through the shell.
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
+        output += chunk;
+    pclose(pipe);
+    return output;
+}
+
+template <typename Condition>
+bool waitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + startTimeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+double numberAfter(const std::string& text, const std::string& label)
+{
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(label + R"(:\s*(-?[0-9.]+))")))
+        return 0;
+    return std::stod(match[1].str());
+}
+
+}  // namespace
+
+SoundServer::SoundServer() : folder_(makeTemporaryFolder("quillmere-sound"))
+{
+    const std::filesystem::path socket = folder_ / "native";
+    // The server keeps its state (cookie, runtime files) in the folder, not in the user's.
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    setenv("HOME", folder_.c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
+    pid_ = startProgram({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                         "--use-pid-file=no", "--realtime=no", "--high-priority=no",
+                         "-L", std::string("module-null-sink sink_name=") + sinkName,
+                         "-L",
+                         "module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
+                        folder_ / "server.log");
+    // The socket comes with the last module, so once it is there the sink is too.
+    const bool ready = pid_ > 0 && waitFor([&] {
+        return std::filesystem::exists(socket) || hasExited(pid_);
+    }) && std::filesystem::exists(socket);
+    if (!ready) {
+        failure_ = "PulseAudio did not start (is the pulseaudio package installed?)";
+        return;
+    }
+    silencePid_ = startProgram({"pacat", "--latency-msec=10", "--raw", "--format=s16le",
+                                "--rate=48000", "--channels=1", "/dev/zero"},
+                               folder_ / "silence.log");
+}
+
+SoundServer::~SoundServer()
+{
+    stopProgram(silencePid_, SIGTERM);
+    stopProgram(pid_, SIGTERM);
+    unsetenv("PULSE_SERVER");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+// Sound arrives once the sink has woken up for the stream of silence; only from then on is
+// everything that plays recorded.
+SoundRecording::SoundRecording(const SoundServer& server) : file_(server.folder() / "recording.raw")
+{
+    pid_ = startProgram({"parec", "--latency-msec=20", "-d", server.monitorSource(),
+                         "--raw", "--format=s16le", "--rate=48000", "--channels=1", file_.string()},
+                        server.folder() / "recorder.log");
+    delivering_ = pid_ > 0 && waitFor([&] {
+        std::error_code missing;
+        return std::filesystem::file_size(file_, missing) > 0 && !missing;
+    });
+}
+
+SoundRecording::~SoundRecording()
+{
+    stop();
+}
+
+void SoundRecording::stop()
+{
+    stopProgram(pid_, SIGINT);
+    pid_ = -1;
+}
+
+SoundMeasure SoundRecording::measure() const
+{
+    const std::string statistics = commandOutput(
+        "sox -t raw -r 48000 -e signed -b 16 -c 1 '" + file_.string() +
+        "' -n silence 1 0.001 1% reverse silence 1 0.001 1% reverse stat 2>&1");
+    return {numberAfter(statistics, R"(Length \(seconds\))"),
+            numberAfter(statistics, "Rough +frequency")};
+}
