@@ -55,13 +55,18 @@ bool writeSvg(const IconImage& icon, const QString& path)
     QTextStream out(&file);
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << icon.width << ' '
         << icon.height << "\" width=\"256\" height=\"256\" shape-rendering=\"crispEdges\">\n";
+    // One rectangle per run of equal pixels in a row.
     for (int y = 0; y < icon.height; ++y) {
-        for (int x = 0; x < icon.width; ++x) {
+        for (int x = 0; x < icon.width;) {
             const QColor colour = colourAt(icon, x, y);
-            if (colour.alpha() == 0)
-                continue;
-            out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"1\" height=\"1\" fill=\""
-                << colour.name() << "\"/>\n";
+            int run = 1;
+            while (x + run < icon.width && colourAt(icon, x + run, y) == colour)
+                ++run;
+            if (colour.alpha() != 0) {
+                out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << run
+                    << "\" height=\"1\" fill=\"" << colour.name() << "\"/>\n";
+            }
+            x += run;
         }
     }
     out << "</svg>\n";
