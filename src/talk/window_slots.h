@@ -10,11 +10,40 @@
 constexpr int WINDOW_SLOT_COUNT = 64;
 
 template <typename Slot>
-int findSlotByName(const Slot (&slots)[WINDOW_SLOT_COUNT], const char* name)
+int findSlotByName(const Slot (&table)[WINDOW_SLOT_COUNT], const char* name)
 {
     for (int slot = 0; slot < WINDOW_SLOT_COUNT; ++slot) {
-        if (slots[slot].window != nullptr && std::strcmp(slots[slot].peerName, name) == 0)
+        if (table[slot].window != nullptr && std::strcmp(table[slot].peerName, name) == 0)
             return slot;
     }
     return -1;
 }
+
+// A new window takes the lowest-numbered free slot; -1 when all are in use.
+template <typename Slot>
+int findFreeSlot(const Slot (&table)[WINDOW_SLOT_COUNT])
+{
+    for (int slot = 0; slot < WINDOW_SLOT_COUNT; ++slot) {
+        if (table[slot].window == nullptr)
+            return slot;
+    }
+    return -1;
+}
+
+// Offers a message to the dialog handling of each open window of a table, lowest slot first;
+// true as soon as one of them takes it.
+template <typename Slot>
+bool routeToSlotWindows(const Slot (&table)[WINDOW_SLOT_COUNT], MSG* message)
+{
+    for (int slot = 0; slot < WINDOW_SLOT_COUNT; ++slot) {
+        if (table[slot].window != nullptr && IsDialogMessageA(table[slot].window, message))
+            return true;
+    }
+    return false;
+}
+
+// Creates a chat or info window from its template, owned by the hosts window, titled by
+// titleFormat with the peer's name and holding its slot number; null when the dialog
+// cannot be made.
+HWND createSlotWindow(WORD templateId, DLGPROC dialogProc, const char* titleFormat,
+                      const char* peerName, int slot);

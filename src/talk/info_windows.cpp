@@ -1,0 +1,128 @@
+#include "talk/info_windows.h"
+
+#include <cstring>
+
+#include "net/datagram.h"
+#include "net/datagram_dispatch.h"
+#include "net/network.h"
+#include "platform/common_controls.h"
+#include "platform/kernel.h"
+#include "res/resource_ids.h"
+#include "talk/host_report.h"
+
+InfoSlot infoSlots[WINDOW_SLOT_COUNT];
+
+namespace {
+
+constexpr int COLUMN_WIDTH = 300;
+
+// A report arrives in the receive buffer, so a line the size of that buffer holds any line
+// of it whole: a peer's report with long lines is shown as sent, not cut.
+constexpr int REPORT_LINE_SIZE = RECEIVE_BUFFER_SIZE;
+
+void insertReportColumn(HWND listView)
+{
+    char columnText[] = "Title";
+    LVCOLUMNA column = {};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = COLUMN_WIDTH;
+    column.pszText = columnText;
+    column.iSubItem = 0;
+    SendMessageA(listView, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+}
+
+void insertReportItem(HWND listView, int index, char* text)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = index;
+    item.iSubItem = 0;
+    item.pszText = text;
+    SendMessageA(listView, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+// Copies one line of the report, up to its line feed or the end of the text, with each tab
+// shown as a space; gives the character that ended the line. A carriage return is no line
+// end and stays in the line.
+const char* copyReportLine(const char* text, char (&line)[REPORT_LINE_SIZE])
+{
+    std::size_t length = 0;
+    for (; *text != '\0' && *text != '\n'; ++text) {
+        if (length < sizeof line - 1)
+            line[length++] = *text == '\t' ? ' ' : *text;
+    }
+    line[length] = '\0';
+    return text;
+}
+
+// One item per line, numbered from 0; a line feed that ends the text adds no empty item.
+void fillReportItems(HWND listView, const char* text)
+{
+    char line[REPORT_LINE_SIZE];
+    int index = 0;
+    while (*text != '\0') {
+        text = copyReportLine(text, line);
+        insertReportItem(listView, index, line);
+        if (*text == '\n') {
+            ++index;
+            ++text;
+        }
+    }
+}
+
+}  // namespace
+
+int findInfoSlot(const char* name)
+{
+    return findSlotByName(infoSlots, name);
+}
+
+void openInfoWindow(const char* name, const char* text)
+{
+    int slot = findFreeSlot(infoSlots);
+    if (slot == -1)
+        return;
+    InfoSlot& info = infoSlots[slot];
+    lstrcpynA(info.peerName, name, sizeof info.peerName);
+    info.window = createSlotWindow(IDD_INFO_WINDOW, infoDialogProc, "Info Window (%s)", name, slot);
+    if (info.window == nullptr)
+        return;
+
+    HWND listView = GetDlgItem(info.window, IDC_LIST);
+    insertReportColumn(listView);
+    fillReportItems(listView, text);
+}
+
+INT_PTR CALLBACK infoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+{
+    int slot = GetWindowLongA(window, DWL_USER);
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message != WM_COMMAND || LOWORD(wParam) != IDCANCEL)
+        return FALSE;
+    infoSlots[slot].window = nullptr;
+    DestroyWindow(window);
+    return TRUE;
+}
+
+bool routeToInfoWindows(MSG* message)
+{
+    return routeToSlotWindows(infoSlots, message);
+}
+
+// Every request is answered, to the address it came from: a host may be reachable at
+// another address than the one the table last recorded for its name.
+void answerInfoRequest(std::uint32_t requesterAddress)
+{
+    buildHostReport(receiveBuffer);
+    network.sendTo(DG_INFO_REPLY, requesterAddress,
+                   static_cast<std::uint32_t>(std::strlen(receiveBuffer)), receiveBuffer);
+}
+
+// The window already open keeps the report it shows; a newer one means closing and asking.
+void receiveInfoReply(const char* sender, const char* text)
+{
+    if (findInfoSlot(sender) == -1)
+        openInfoWindow(sender, text);
+}

@@ -1,0 +1,27 @@
+#include "talk/window_slots.h"
+
+#include <cstdio>
+
+#include "app/process_handles.h"
+
+namespace {
+
+constexpr int TITLE_SIZE = 80;
+
+}  // namespace
+
+// The slot number is stored only once the window exists: the messages of its creation need
+// no slot.
+HWND createSlotWindow(WORD templateId, DLGPROC dialogProc, const char* titleFormat,
+                      const char* peerName, int slot)
+{
+    HWND window = CreateDialogParamA(appInstance, MAKEINTRESOURCEA(templateId), hostsWindow,
+                                     dialogProc, 0);
+    if (window == nullptr)
+        return nullptr;
+    char title[TITLE_SIZE];
+    std::snprintf(title, sizeof title, titleFormat, peerName);
+    SetWindowTextA(window, title);
+    SetWindowLongA(window, DWL_USER, slot);
+    return window;
+}
