@@ -1,6 +1,19 @@
 #include "platform/qt_application.h"
 
 #include <QApplication>
+#include <thread>
+
+#include "platform/gui_thread.h"
+
+namespace {
+
+std::thread::id& guiThread()
+{
+    static std::thread::id id;
+    return id;
+}
+
+}
 
 namespace {
 
@@ -34,7 +47,14 @@ QApplication& qtApplication()
         auto* made = new QApplication(argc, argv);
         // Windows come and go through DestroyWindow; closing the last one ends nothing.
         made->setQuitOnLastWindowClosed(false);
+        guiThread() = std::this_thread::get_id();
         return made;
     }();
     return *application;
+}
+
+bool onGuiThread()
+{
+    qtApplication();
+    return std::this_thread::get_id() == guiThread();
 }
