@@ -13,10 +13,6 @@ std::thread::id& guiThread()
     return id;
 }
 
-}
-
-namespace {
-
 // The program places its windows itself, keeps the hosts window always on top and reads the
 // global cursor position, none of which a Wayland compositor grants. On a Wayland session
 // with an X server at hand (XWayland) it therefore runs as an X client, unless the user has
