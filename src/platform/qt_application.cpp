@@ -13,7 +13,21 @@ std::thread::id& guiThread()
     return id;
 }
 
+// The program places its windows itself, keeps the hosts window always on top and reads the
+// global cursor position, none of which a Wayland compositor grants. On a Wayland session
+// with an X server at hand (XWayland) it therefore runs as an X client, unless the user has
+// chosen a platform.
+void preferXWaylandOnWayland()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    if (wayland && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
 }
+
+}  // namespace
 
 // The application is made on first use, which may be during static initialisation, and is
 // never destroyed: tearing Qt down while the process exits would race with threads that are
@@ -25,6 +39,7 @@ QApplication& qtApplication()
     static char programName[] = "quillmere";
     static char* argv[] = {programName, nullptr};
     static QApplication* application = [] {
+        preferXWaylandOnWayland();
         auto* made = new QApplication(argc, argv);
         // Windows come and go through DestroyWindow; closing the last one ends nothing.
         made->setQuitOnLastWindowClosed(false);
