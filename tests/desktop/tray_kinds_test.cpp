@@ -16,7 +16,8 @@
 #include "support/child_process.h"
 #include "support/temporary_folder.h"
 #include "support/test_network.h"
-#include "support/virtual_display.h"
+#include "support/desktop_windows.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -93,44 +94,43 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // The program in host 1 on the display, with a bus address that may lead nowhere.
-    HostProcess startProgram(TestNetwork& net, const VirtualDisplay& display,
-                             const std::string& busAddress)
+    // The program in host 1 on the test's desktop, with a bus address that may lead nowhere.
+    HostProcess startProgram(TestNetwork& net, const std::string& busAddress)
     {
         return net.start(1, {std::getenv("QUILLMERE_PROGRAM")},
-                         {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(),
-                          "DBUS_SESSION_BUS_ADDRESS=" + busAddress,
+                         {"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
                           "XDG_CONFIG_HOME=" + (folder / "config").string(),
                           "XDG_RUNTIME_DIR=" + (folder / "runtime").string()});
     }
 
-    static std::string hostsWindow(const VirtualDisplay& display)
+    static std::string x11(const std::string& command) { return commandOutput(command + " 2>/dev/null"); }
+    static std::string hostsWindow()
     {
         std::string window;
         waitFor([&] {
-            auto windows = display.windowsTitled("Net Hosts");
+            auto windows = windowsTitled("Net Hosts");
             window = windows.empty() ? "" : windows.front();
-            return !window.empty() && mapped(display, window);
+            return !window.empty() && mapped(window);
         }, 20s);
         return window;
     }
-    static bool mapped(const VirtualDisplay& display, const std::string& window)
+    static bool mapped(const std::string& window)
     {
-        return display.run("xwininfo -id " + window).find("IsViewable") != std::string::npos;
+        return x11("xwininfo -id " + window).find("IsViewable") != std::string::npos;
     }
-    static int height(const VirtualDisplay& display, const std::string& window)
+    static int height(const std::string& window)
     {
-        const std::string info = display.run("xwininfo -id " + window);
+        const std::string info = x11("xwininfo -id " + window);
         const std::size_t at = info.find("Height:");
         return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 7);
     }
-    void screenshot(const VirtualDisplay& display, const std::string& name)
+    void screenshot(const std::string& name)
     {
-        display.run("import -window root " + (screenshots / (name + ".png")).string());
+        x11("import -window root " + (screenshots / (name + ".png")).string());
         EXPECT_TRUE(fs::exists(screenshots / (name + ".png"))) << "no screenshot " << name;
     }
     // Picks the menu's second entry, "Hide hosts window", with the keyboard.
-    static void chooseHide(const VirtualDisplay& display) { display.run("xdotool key Down Down Return"); }
+    static void chooseHide() { x11("xdotool key Down Down Return"); }
 
     fs::path folder;
     fs::path screenshots;
@@ -140,15 +140,16 @@ TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
 {
     TestNetwork net({{"TRAYHOST"}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDisplay display(false);
-    SKIP_WITHOUT_DISPLAY(display);
+    VirtualDesktop desktop(VirtualDesktop::WindowManager::None);
+    if (!desktop.failure().empty())
+        GTEST_SKIP() << desktop.failure();
     StatusNotifierHost host(folder);
     if (!host.failure.empty())
         GTEST_SKIP() << host.failure;
 
-    HostProcess program = startProgram(net, display, host.address);
-    const std::string window = hostsWindow(display);
-    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output() << display.run("xwininfo -root -tree");
+    HostProcess program = startProgram(net, host.address);
+    const std::string window = hostsWindow();
+    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
     ASSERT_TRUE(waitFor([&] { return !host.item().empty(); })) << "no item registered";
     EXPECT_NE(host.call("org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem "
                         "string:ToolTip")
@@ -157,9 +158,9 @@ TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
 
     host.call("org.kde.StatusNotifierItem.Activate int32:600 int32:400");
     std::this_thread::sleep_for(500ms);
-    screenshot(display, "tray-menu");
-    chooseHide(display);
-    EXPECT_TRUE(waitFor([&] { return !mapped(display, window); }, 5s))
+    screenshot("tray-menu");
+    chooseHide();
+    EXPECT_TRUE(waitFor([&] { return !mapped(window); }, 5s))
         << "choosing Hide from the menu that activation opened did not hide the hosts window";
 }
 
@@ -167,19 +168,20 @@ TEST_F(TrayKinds, XEmbedNotificationAreaHoldsTheIconAndAClickOpensTheTrayMenu)
 {
     TestNetwork net({{"TRAYHOST"}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDisplay display(true);
-    SKIP_WITHOUT_DISPLAY(display);
+    VirtualDesktop desktop;
+    if (!desktop.failure().empty())
+        GTEST_SKIP() << desktop.failure();
 
-    HostProcess program = startProgram(net, display, "unix:path=" + (folder / "no-bus").string());
-    const std::string window = hostsWindow(display);
-    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output() << display.run("xwininfo -root -tree");
-    ASSERT_TRUE(waitFor([&] { return display.trayIconCount() == 1; })) << "no icon in the tray";
+    HostProcess program = startProgram(net, "unix:path=" + (folder / "no-bus").string());
+    const std::string window = hostsWindow();
+    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
+    ASSERT_TRUE(waitFor([&] { return trayIconWindows().size() == 1; })) << "no icon in the tray";
 
-    display.run("xdotool mousemove --window " + display.trayIcons().front() + " 8 8 click 1");
+    x11("xdotool mousemove --window " + trayIconWindows().front() + " 8 8 click 1");
     std::this_thread::sleep_for(500ms);
-    screenshot(display, "tray-menu");
-    chooseHide(display);
-    EXPECT_TRUE(waitFor([&] { return !mapped(display, window); }, 5s))
+    screenshot("tray-menu");
+    chooseHide();
+    EXPECT_TRUE(waitFor([&] { return !mapped(window); }, 5s))
         << "choosing Hide from the menu that the click opened did not hide the hosts window";
 }
 
@@ -187,23 +189,24 @@ TEST_F(TrayKinds, WithoutANotificationAreaTheHostsWindowOpensTheTrayMenu)
 {
     TestNetwork net({{"TRAYHOST"}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDisplay display(false);
-    SKIP_WITHOUT_DISPLAY(display);
+    VirtualDesktop desktop(VirtualDesktop::WindowManager::None);
+    if (!desktop.failure().empty())
+        GTEST_SKIP() << desktop.failure();
 
-    HostProcess program = startProgram(net, display, "unix:path=" + (folder / "no-bus").string());
-    const std::string window = hostsWindow(display);
-    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output() << display.run("xwininfo -root -tree");
+    HostProcess program = startProgram(net, "unix:path=" + (folder / "no-bus").string());
+    const std::string window = hostsWindow();
+    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
 
     // Once the program has heard itself, its own name is a line of the list to click on.
-    const int emptyHeight = height(display, window);
-    ASSERT_TRUE(waitFor([&] { return height(display, window) > emptyHeight; }, 8s))
+    const int emptyHeight = height(window);
+    ASSERT_TRUE(waitFor([&] { return height(window) > emptyHeight; }, 8s))
         << "the program never listed itself";
-    display.run("xdotool mousemove --window " + window + " 20 " +
-                std::to_string(height(display, window) - 8) + " click 3");
+    x11("xdotool mousemove --window " + window + " 20 " +
+                std::to_string(height(window) - 8) + " click 3");
     std::this_thread::sleep_for(500ms);
-    screenshot(display, "tray-menu");
+    screenshot("tray-menu");
     // From the bottom of the menu: "Exit".
-    display.run("xdotool key Up Return");
+    x11("xdotool key Up Return");
     EXPECT_EQ(program.wait(5000), 0) << "Exit from the hosts window's menu did not end the program";
 }
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 #include <filesystem>
+#include <ostream>
 
 #include "support/child_process.h"
 #include "support/temporary_folder.h"
 #include "support/test_network.h"
-#include "support/virtual_display.h"
+#include "support/desktop_windows.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -23,14 +25,20 @@ struct WaylandCase {
     bool windowOnX;
 };
 
+void PrintTo(const WaylandCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
 class WaylandSession : public ::testing::TestWithParam<WaylandCase> {};
 
 TEST_P(WaylandSession, RunsOnXUnlessThePlatformIsChosen)
 {
     TestNetwork net({{"WAYHOST"}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDisplay display(false);
-    SKIP_WITHOUT_DISPLAY(display);
+    VirtualDesktop desktop(VirtualDesktop::WindowManager::None);
+    if (!desktop.failure().empty())
+        GTEST_SKIP() << desktop.failure();
     const fs::path folder = makeTemporaryFolder("quillmere-wayland");
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
@@ -38,7 +46,7 @@ TEST_P(WaylandSession, RunsOnXUnlessThePlatformIsChosen)
     // No compositor listens on this socket: a program that tried Wayland would find nothing.
     std::vector<std::string> environment = {
         "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-quillmere-test",
-        "DISPLAY=" + display.name(), "XDG_CONFIG_HOME=" + folder.string(),
+        "XDG_CONFIG_HOME=" + folder.string(),
         "XDG_RUNTIME_DIR=" + (folder / "runtime").string()};
     // The tests' own choice of platform is not the user's.
     unsetenv("QT_QPA_PLATFORM");
@@ -47,7 +55,7 @@ TEST_P(WaylandSession, RunsOnXUnlessThePlatformIsChosen)
     HostProcess program = net.start(1, {std::getenv("QUILLMERE_PROGRAM")}, environment);
 
     const bool appeared =
-        waitFor([&] { return !display.windowsTitled("Net Hosts").empty(); }, GetParam().windowOnX ? 20s : 5s);
+        waitFor([&] { return !windowsTitled("Net Hosts").empty(); }, GetParam().windowOnX ? 20s : 5s);
     EXPECT_EQ(appeared, GetParam().windowOnX) << program.output();
     fs::remove_all(folder);
 }
