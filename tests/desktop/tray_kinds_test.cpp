@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/temporary_folder.h"
@@ -94,10 +96,23 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // The program in host 1 on the test's desktop, with a bus address that may lead nowhere.
-    HostProcess startProgram(TestNetwork& net, const std::string& busAddress)
+    // Makes the test host and the desktop; why they cannot be had, or empty.
+    std::string prepare(VirtualDesktop::WindowManager windowManager)
     {
-        return net.start(1, {std::getenv("QUILLMERE_PROGRAM")},
+        net.emplace(std::vector<TestHost>{{"TRAYHOST"}});
+        if (!net->ready())
+            return net->skipReason();
+        desktop.emplace(windowManager);
+        return desktop->failure();
+    }
+
+    // A session bus address at which nobody listens.
+    std::string noBus() const { return "unix:path=" + (folder / "no-bus").string(); }
+
+    // The program in host 1 on the test's desktop, with a bus address that may lead nowhere.
+    HostProcess startProgram(const std::string& busAddress)
+    {
+        return net->start(1, {std::getenv("QUILLMERE_PROGRAM")},
                          {"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
                           "XDG_CONFIG_HOME=" + (folder / "config").string(),
                           "XDG_RUNTIME_DIR=" + (folder / "runtime").string()});
@@ -134,20 +149,19 @@ protected:
 
     fs::path folder;
     fs::path screenshots;
+    std::optional<TestNetwork> net;
+    std::optional<VirtualDesktop> desktop;
 };
 
 TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
 {
-    TestNetwork net({{"TRAYHOST"}});
-    SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDesktop desktop(VirtualDesktop::WindowManager::None);
-    if (!desktop.failure().empty())
-        GTEST_SKIP() << desktop.failure();
+    if (const std::string reason = prepare(VirtualDesktop::WindowManager::None); !reason.empty())
+        GTEST_SKIP() << reason;
     StatusNotifierHost host(folder);
     if (!host.failure.empty())
         GTEST_SKIP() << host.failure;
 
-    HostProcess program = startProgram(net, host.address);
+    HostProcess program = startProgram(host.address);
     const std::string window = hostsWindow();
     ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
     ASSERT_TRUE(waitFor([&] { return !host.item().empty(); })) << "no item registered";
@@ -166,13 +180,10 @@ TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
 
 TEST_F(TrayKinds, XEmbedNotificationAreaHoldsTheIconAndAClickOpensTheTrayMenu)
 {
-    TestNetwork net({{"TRAYHOST"}});
-    SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDesktop desktop;
-    if (!desktop.failure().empty())
-        GTEST_SKIP() << desktop.failure();
+    if (const std::string reason = prepare(VirtualDesktop::WindowManager::Icewm); !reason.empty())
+        GTEST_SKIP() << reason;
 
-    HostProcess program = startProgram(net, "unix:path=" + (folder / "no-bus").string());
+    HostProcess program = startProgram(noBus());
     const std::string window = hostsWindow();
     ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
     ASSERT_TRUE(waitFor([&] { return trayIconWindows().size() == 1; })) << "no icon in the tray";
@@ -187,13 +198,10 @@ TEST_F(TrayKinds, XEmbedNotificationAreaHoldsTheIconAndAClickOpensTheTrayMenu)
 
 TEST_F(TrayKinds, WithoutANotificationAreaTheHostsWindowOpensTheTrayMenu)
 {
-    TestNetwork net({{"TRAYHOST"}});
-    SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDesktop desktop(VirtualDesktop::WindowManager::None);
-    if (!desktop.failure().empty())
-        GTEST_SKIP() << desktop.failure();
+    if (const std::string reason = prepare(VirtualDesktop::WindowManager::None); !reason.empty())
+        GTEST_SKIP() << reason;
 
-    HostProcess program = startProgram(net, "unix:path=" + (folder / "no-bus").string());
+    HostProcess program = startProgram(noBus());
     const std::string window = hostsWindow();
     ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
 
