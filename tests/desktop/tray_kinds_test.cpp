@@ -3,23 +3,15 @@
 // a test host on a display of the test's own, and a screenshot of the open menu is kept.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "desktop/desktop_program.h"
 #include "support/child_process.h"
-#include "support/temporary_folder.h"
-#include "support/test_network.h"
-#include "support/desktop_windows.h"
-#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -82,80 +74,17 @@ private:
     pid_t watcherPid = -1;
 };
 
-class TrayKinds : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = makeTemporaryFolder("quillmere-tray");
-        fs::create_directories(folder / "config");
-        fs::create_directories(folder / "runtime");
-        fs::permissions(folder / "runtime", fs::perms::owner_all);
-        screenshots = fs::path(std::getenv("QUILLMERE_BINARY_DIR")) / "desktop-screenshots" /
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(screenshots);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+// Picks the menu's second entry, "Hide hosts window", with the keyboard.
+void chooseHide()
+{
+    x11("xdotool key Down Down Return");
+}
 
-    // Makes the test host and the desktop; why they cannot be had, or empty.
-    std::string prepare(VirtualDesktop::WindowManager windowManager)
-    {
-        net.emplace(std::vector<TestHost>{{"TRAYHOST"}});
-        if (!net->ready())
-            return net->skipReason();
-        desktop.emplace(windowManager);
-        return desktop->failure();
-    }
-
-    // A session bus address at which nobody listens.
-    std::string noBus() const { return "unix:path=" + (folder / "no-bus").string(); }
-
-    // The program in host 1 on the test's desktop, with a bus address that may lead nowhere.
-    HostProcess startProgram(const std::string& busAddress)
-    {
-        return net->start(1, {std::getenv("QUILLMERE_PROGRAM")},
-                         {"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
-                          "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                          "XDG_RUNTIME_DIR=" + (folder / "runtime").string()});
-    }
-
-    static std::string x11(const std::string& command) { return commandOutput(command + " 2>/dev/null"); }
-    static std::string hostsWindow()
-    {
-        std::string window;
-        waitFor([&] {
-            auto windows = windowsTitled("Net Hosts");
-            window = windows.empty() ? "" : windows.front();
-            return !window.empty() && mapped(window);
-        }, 20s);
-        return window;
-    }
-    static bool mapped(const std::string& window)
-    {
-        return x11("xwininfo -id " + window).find("IsViewable") != std::string::npos;
-    }
-    static int height(const std::string& window)
-    {
-        const std::string info = x11("xwininfo -id " + window);
-        const std::size_t at = info.find("Height:");
-        return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 7);
-    }
-    void screenshot(const std::string& name)
-    {
-        x11("import -window root " + (screenshots / (name + ".png")).string());
-        EXPECT_TRUE(fs::exists(screenshots / (name + ".png"))) << "no screenshot " << name;
-    }
-    // Picks the menu's second entry, "Hide hosts window", with the keyboard.
-    static void chooseHide() { x11("xdotool key Down Down Return"); }
-
-    fs::path folder;
-    fs::path screenshots;
-    std::optional<TestNetwork> net;
-    std::optional<VirtualDesktop> desktop;
-};
+using TrayKinds = DesktopProgram;
 
 TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
 {
-    if (const std::string reason = prepare(VirtualDesktop::WindowManager::None); !reason.empty())
+    if (const std::string reason = prepare(WindowManager::None); !reason.empty())
         GTEST_SKIP() << reason;
     StatusNotifierHost host(folder);
     if (!host.failure.empty())
@@ -180,7 +109,7 @@ TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
 
 TEST_F(TrayKinds, XEmbedNotificationAreaHoldsTheIconAndAClickOpensTheTrayMenu)
 {
-    if (const std::string reason = prepare(VirtualDesktop::WindowManager::Icewm); !reason.empty())
+    if (const std::string reason = prepare(WindowManager::Icewm); !reason.empty())
         GTEST_SKIP() << reason;
 
     HostProcess program = startProgram(noBus());
@@ -198,7 +127,7 @@ TEST_F(TrayKinds, XEmbedNotificationAreaHoldsTheIconAndAClickOpensTheTrayMenu)
 
 TEST_F(TrayKinds, WithoutANotificationAreaTheHostsWindowOpensTheTrayMenu)
 {
-    if (const std::string reason = prepare(VirtualDesktop::WindowManager::None); !reason.empty())
+    if (const std::string reason = prepare(WindowManager::None); !reason.empty())
         GTEST_SKIP() << reason;
 
     HostProcess program = startProgram(noBus());
