@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libcanberra-dev)
-run_packages=(libqt6widgets6 pulseaudio-utils)
+run_packages=(libqt6widgets6 pulseaudio-utils libcanberra-pulse sound-theme-freedesktop)
 test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb icewm xdotool
                x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox clang
                libclang-rt-14-dev)

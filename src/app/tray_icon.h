@@ -8,6 +8,8 @@ constexpr UINT INTERFACE_MENU_POSITION = 2;
 
 extern HMENU trayMenu;
 extern HMENU interfaceMenu;
+// Whether the shell took the icon; without one, the hosts window offers the tray menu itself.
+extern BOOL trayIconAdded;
 
 BOOL addTrayIcon(HWND window);
 void removeTrayIcon(HWND window);

@@ -52,10 +52,11 @@ void HostTable::addOrUpdate(const char* name, std::uint32_t address, std::uint32
     if (entryCount >= MAX_HOSTS)
         return;
     HostEntry& entry = entries[entryCount];
-    // Names longer than a HostName are refused before they reach the table; the bound only
-    // keeps the copy inside the field.
-    std::strncpy(entry.name, name, sizeof(entry.name) - 1);
-    entry.name[sizeof(entry.name) - 1] = '\0';
+    // A name too long for the field is refused, not cut: a cut copy would never equal the name
+    // that arrives, so every arrival would store it again.
+    if (std::strlen(name) >= sizeof(entry.name))
+        return;
+    std::strcpy(entry.name, name);
     entry.address = address;
     entry.lastSeenTick = tick;
     ++entryCount;

@@ -4,7 +4,7 @@
 #include "platform/dialog_controls.h"
 #include "platform/dialog_units.h"
 #include "platform/qt_application.h"
-#include "platform/resources.h"
+#include "platform/resource_lookup.h"
 #include "platform/window_classes.h"
 #include "platform/window_creation.h"
 #include "platform/window_geometry.h"
@@ -14,14 +14,10 @@ namespace {
 
 const DialogTemplate* findTemplate(HINSTANCE instance, LPCSTR name)
 {
-    int number = resourceNumber(name);
-    if (instance == nullptr || number < 0)
+    if (instance == nullptr)
         return nullptr;
-    for (int i = 0; i < instance->dialogCount; ++i) {
-        if (instance->dialogs[i].id == number)
-            return instance->dialogs[i].dialog;
-    }
-    return nullptr;
+    const DialogResource* found = findResource(instance->dialogs, instance->dialogCount, name);
+    return found != nullptr ? found->dialog : nullptr;
 }
 
 QMargins dialogNonClientMargins(const DialogTemplate& dialog)

@@ -6,7 +6,7 @@
 
 #include "platform/icon_handle.h"
 #include "platform/qt_application.h"
-#include "platform/resources.h"
+#include "platform/resource_lookup.h"
 #include "platform/user_interface.h"
 
 namespace {
@@ -42,12 +42,8 @@ QImage imageOf(const IconImage& image)
 
 const IconImage* findIcon(HINSTANCE instance, LPCSTR name)
 {
-    int number = resourceNumber(name);
-    for (int i = 0; number >= 0 && i < instance->iconCount; ++i) {
-        if (instance->icons[i].id == number)
-            return instance->icons[i].image;
-    }
-    return nullptr;
+    const IconResource* found = findResource(instance->icons, instance->iconCount, name);
+    return found != nullptr ? found->image : nullptr;
 }
 
 // The icons loaded from a module, which DestroyIcon releases.

@@ -45,9 +45,14 @@ struct QueueState {
     bool exiting = false;
     std::atomic<bool> wakePending{false};
     int modalDepth = 0;
-    QEvent::Type wakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
     MessagePump* pump = nullptr;
 };
+
+QEvent::Type wakeEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
 
 void markExiting();
 
@@ -154,11 +159,12 @@ void dispatchQueued()
     }
 }
 
+// Qt also sends the pump events of its own, the first while the queue is still being made.
 bool MessagePump::event(QEvent* event)
 {
-    QueueState& state = queueState();
-    if (event->type() != state.wakeEvent)
+    if (event->type() != wakeEvent())
         return QObject::event(event);
+    QueueState& state = queueState();
     state.wakePending = false;
     handleSentMessages();
     if (state.modalDepth > 0)
@@ -197,7 +203,7 @@ void wakeMessageQueue()
             return;
     }
     if (!state.wakePending.exchange(true))
-        QCoreApplication::postEvent(state.pump, new QEvent(state.wakeEvent));
+        QCoreApplication::postEvent(state.pump, new QEvent(wakeEvent()));
 }
 
 ModalWait::ModalWait()

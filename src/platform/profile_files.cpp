@@ -70,39 +70,57 @@ struct KeyPlace {
     }
 };
 
+// One line of a profile text: its text without the line end, where that text ends, and
+// where the next line starts.
+struct Line {
+    std::string_view text;
+    std::size_t end;
+    std::size_t next;
+};
+
+Line lineAt(std::string_view text, std::size_t start)
+{
+    const auto newline = text.find('\n', start);
+    const std::size_t next = newline == std::string_view::npos ? text.size() : newline + 1;
+    std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+    if (end > start && text[end - 1] == '\r')
+        --end;
+    return {text.substr(start, end - start), end, next};
+}
+
+// Where the value of a line of the key starts within the line, blanks skipped.
+std::optional<std::size_t> valueOffset(std::string_view line, std::string_view key)
+{
+    const auto equals = line.find('=');
+    if (isComment(line) || equals == std::string_view::npos ||
+        !equalsIgnoringCase(trim(line.substr(0, equals)), key))
+        return std::nullopt;
+    return std::min(line.find_first_not_of(blanks, equals + 1), line.size());
+}
+
 // Only the first section of a name counts, and in it the first line of the key.
 KeyPlace findKey(std::string_view text, std::string_view section, std::string_view key)
 {
     KeyPlace place;
     for (std::size_t start = 0; start < text.size();) {
-        const auto newline = text.find('\n', start);
-        const std::size_t next = newline == std::string_view::npos ? text.size() : newline + 1;
-        std::size_t end = newline == std::string_view::npos ? text.size() : newline;
-        if (end > start && text[end - 1] == '\r')
-            --end;
-        const std::string_view line = text.substr(start, end - start);
-        start = next;
-        if (const auto name = sectionHeaderName(line)) {
+        const Line line = lineAt(text, start);
+        start = line.next;
+        if (const auto name = sectionHeaderName(line.text)) {
             if (place.sectionFound)
                 return place;
             place.sectionFound = equalsIgnoringCase(*name, section);
-            place.insertAt = next;
-            continue;
+            place.insertAt = line.next;
+        } else if (place.sectionFound) {
+            if (const auto offset = valueOffset(line.text, key)) {
+                place.keyFound = true;
+                const auto lineStart = static_cast<std::size_t>(line.text.data() - text.data());
+                place.valueStart = lineStart + *offset;
+                place.valueEnd = line.end;
+                return place;
+            }
+            if (!trim(line.text).empty())
+                place.insertAt = line.next;
         }
-        if (!place.sectionFound)
-            continue;
-        const auto equals = line.find('=');
-        if (!isComment(line) && equals != std::string_view::npos &&
-            equalsIgnoringCase(trim(line.substr(0, equals)), key)) {
-            const auto valueOffset = line.find_first_not_of(blanks, equals + 1);
-            place.keyFound = true;
-            place.valueStart = (line.data() - text.data()) +
-                               (valueOffset == std::string_view::npos ? line.size() : valueOffset);
-            place.valueEnd = end;
-            return place;
-        }
-        if (!trim(line).empty())
-            place.insertAt = next;
     }
     return place;
 }
@@ -227,7 +245,8 @@ bool isWritable(std::string_view section, std::string_view key, std::string_view
 std::string_view lineEndOf(std::string_view text)
 {
     const auto newline = text.find('\n');
-    return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+    const bool crLf = newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r';
+    return crLf ? "\r\n" : "\n";
 }
 
 // The text with the key set to the value: an existing key keeps its line with only the value

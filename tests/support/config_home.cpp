@@ -1,16 +1,13 @@
 #include "support/config_home.h"
 
+#include "support/temporary_folder.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
-ConfigHome::ConfigHome()
+ConfigHome::ConfigHome() : path_(makeTemporaryFolder("quillmere-config"))
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-config-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a configuration directory");
-    path_ = pattern;
     setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
 }
 

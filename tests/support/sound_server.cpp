@@ -1,78 +1,14 @@
 #include "support/sound_server.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <regex>
-#include <thread>
-#include <vector>
+
+#include "support/child_process.h"
+#include "support/temporary_folder.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto startTimeout = 10s;
-
-// Starts a program with its output going to a file; -1 when it cannot start.
-pid_t startProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output)
-{
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(file, STDOUT_FILENO);
-    dup2(file, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-void stopProgram(pid_t pid, int signal)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, signal);
-    waitpid(pid, nullptr, 0);
-}
-
-bool hasExited(pid_t pid)
-{
-    return waitpid(pid, nullptr, WNOHANG) == pid;
-}
-
-// The standard output of a command, run through the shell.
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
-        output += chunk;
-    pclose(pipe);
-    return output;
-}
-
-template <typename Condition>
-bool waitFor(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + startTimeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 double numberAfter(const std::string& text, const std::string& label)
 {
@@ -84,14 +20,8 @@ double numberAfter(const std::string& text, const std::string& label)
 
 }  // namespace
 
-SoundServer::SoundServer()
+SoundServer::SoundServer() : folder_(makeTemporaryFolder("quillmere-sound"))
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-sound-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        failure_ = "cannot make a folder for the sound server";
-        return;
-    }
-    folder_ = pattern;
     const std::filesystem::path socket = folder_ / "native";
     // The server keeps its state (cookie, runtime files) in the folder, not in the user's.
     setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
@@ -100,7 +30,8 @@ SoundServer::SoundServer()
     pid_ = startProgram({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                          "--use-pid-file=no", "--realtime=no", "--high-priority=no",
                          "-L", std::string("module-null-sink sink_name=") + sinkName,
-                         "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
+                         "-L",
+                         "module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
                         folder_ / "server.log");
     // The socket comes with the last module, so once it is there the sink is too.
     const bool ready = pid_ > 0 && waitFor([&] {

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/own_host_name.h"
+
 namespace {
 
 constexpr int POLL_MS = 5;
@@ -252,12 +254,11 @@ void TestNetwork::enter(int host)
 {
     int hostNamespace = openNamespace("/run/netns/" + networkName + "-" + std::to_string(host));
     int entered = setns(hostNamespace, CLONE_NEWNET);
+    std::string failure = entered == 0 ? takeHostName(hostList.at(host - 1).name)
+                                       : std::string(std::strerror(errno));
     close(hostNamespace);
-    const std::string& hostName = hostList.at(host - 1).name;
-    if (entered != 0 || unshare(CLONE_NEWUTS) != 0
-        || sethostname(hostName.data(), hostName.size()) != 0)
-        throw std::runtime_error("cannot enter host " + std::to_string(host) + ": "
-                                 + std::strerror(errno));
+    if (!failure.empty())
+        throw std::runtime_error("cannot enter host " + std::to_string(host) + ": " + failure);
 }
 
 void TestNetwork::leave()

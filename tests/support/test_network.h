@@ -1,7 +1,7 @@
 // Test networks of namespace hosts (scripts/testnet.sh), for tests that send real datagrams:
 // nothing a test sends leaves the namespaces made here.
 //
-//     TestNetwork net({{"ALPHA"}, {"BRAVO"}, {"CHARLIE", "12"}});
+//     TestNetwork net({{"ALPHA"}, {"BRAVO"}, {"CHARLIE", "12"}});   // one host: {TestHost{...}}
 //     SKIP_WITHOUT_TEST_NETWORK(net);
 //     HostProcess program = net.start(1, {std::getenv("QUILLMERE_PROGRAM")});
 //

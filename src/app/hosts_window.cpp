@@ -1,0 +1,200 @@
+#include "app/hosts_window.h"
+
+#include <cstring>
+
+#include "app/preferences.h"
+#include "app/process_handles.h"
+#include "app/splash_panel.h"
+#include "app/tray_icon.h"
+#include "hosts/host_table.h"
+#include "hosts/hosts_list.h"
+#include "net/datagram_dispatch.h"
+#include "net/network.h"
+#include "res/resource_ids.h"
+#include "talk/chat_windows.h"
+
+HMENU hostMenu;
+UINT_PTR tickTimer;
+HostName selectedHost;
+std::uint32_t tickCount;
+
+namespace {
+
+// A flag read from the file may hold any non-zero value; a toggle always ends at 0 or 1, so
+// that choosing a checked item once unchecks it.
+void toggle(std::int32_t& flag)
+{
+    flag = flag == 0 ? 1 : 0;
+}
+
+void showCheckMark(UINT item, std::int32_t flag)
+{
+    CheckMenuItem(trayMenu, item, MF_BYCOMMAND | (flag != 0 ? MF_CHECKED : MF_UNCHECKED));
+}
+
+// The chosen item comes back to this window as a WM_COMMAND.
+void openMenuAtCursor(HMENU menu, UINT alignment)
+{
+    POINT cursor;
+    GetCursorPos(&cursor);
+    TrackPopupMenu(menu, alignment, cursor.x, cursor.y, 0, hostsWindow, nullptr);
+}
+
+void openHostMenu()
+{
+    getSelectedHostName();
+    // One's own entry can be asked for its report, but not chatted with or rung.
+    UINT state = std::strcmp(network.localName(), selectedHost) == 0 ? MF_GRAYED : MF_ENABLED;
+    EnableMenuItem(hostMenu, IDM_CHAT, MF_BYCOMMAND | state);
+    EnableMenuItem(hostMenu, IDM_RING, MF_BYCOMMAND | state);
+    openMenuAtCursor(hostMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
+}
+
+// The selected host may have expired while the menu was open: then nothing is sent.
+void sendToSelectedHost(int type)
+{
+    if (!hostTable.contains(selectedHost))
+        return;
+    network.sendTo(type, hostTable.addressOf(selectedHost), 0, "");
+}
+
+void openChatWithSelectedHost()
+{
+    if (hostTable.contains(selectedHost) && findChatSlot(selectedHost) == -1)
+        openChatWindow(selectedHost);
+}
+
+void showAbout()
+{
+    // A panel that is already up keeps its life and its status.
+    if (splashPanel != nullptr)
+        return;
+    showSplash();
+    setSplashStatus("Running...");
+}
+
+LRESULT onCreate(HWND window)
+{
+    hostMenu = GetSubMenu(LoadMenuA(appInstance, MAKEINTRESOURCEA(IDR_HOST_MENU)), 0);
+    tickTimer = SetTimer(window, TICK_TIMER_ID, TICK_PERIOD_MS, nullptr);
+    return 0;
+}
+
+LRESULT onDestroy(HWND window)
+{
+    KillTimer(window, tickTimer);
+    PostQuitMessage(0);
+    return 0;
+}
+
+// Expiry compares against the count from before this tick's increment, and this tick's own
+// presence goes out before it.
+LRESULT onTick()
+{
+    splashTick();
+    fitHostsWindow();
+    network.broadcast(DG_PRESENCE, 0, "");
+    expireSilentHosts();
+    ++tickCount;
+    return 0;
+}
+
+LRESULT onSocketNotify()
+{
+    if (splashPanel != nullptr)
+        setSplashStatus("Running...");
+    dispatchDatagram();
+    return 0;
+}
+
+LRESULT onTrayNotify(LPARAM mouseMessage)
+{
+    // The icon sits at the screen's edge: the menu opens towards the screen's inside.
+    if (mouseMessage == WM_LBUTTONDOWN)
+        openMenuAtCursor(trayMenu, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
+    return 0;
+}
+
+
+LRESULT onCommand(HWND window, WPARAM wParam)
+{
+    WORD id = LOWORD(wParam);
+    WORD code = HIWORD(wParam);
+    if (id >= IDM_INTERFACE_FIRST && id < IDM_INTERFACE_FIRST + network.addressCount) {
+        selectInterface(id - IDM_INTERFACE_FIRST);
+        return 1;
+    }
+    switch (id) {
+    case IDC_LIST:
+        if (code == LBN_SELCHANGE)
+            openHostMenu();
+        return 1;
+    case IDM_PLAY_WAVE:
+        toggle(playWaveOnRing);
+        showCheckMark(IDM_PLAY_WAVE, playWaveOnRing);
+        return 1;
+    case IDM_SAVE_PREFS:
+        savePreferences();
+        return 0;
+    case IDM_EXIT:
+        // Runs the WM_DESTROY steps at once; the window itself stays until the process ends.
+        SendMessageA(window, WM_DESTROY, 0, 0);
+        return 1;
+    case IDM_HIDE_HOSTS:
+        toggle(hideHostsWindow);
+        applyHideSetting();
+        return 0;
+    case IDM_ABOUT:
+        showAbout();
+        return 0;
+    case IDM_RING:
+        sendToSelectedHost(DG_RING);
+        return 1;
+    case IDM_INFO:
+        sendToSelectedHost(DG_INFO_REQUEST);
+        return 1;
+    case IDM_CHAT:
+        openChatWithSelectedHost();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+}
+
+LRESULT CALLBACK hostsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        return onCreate(window);
+    case WM_DESTROY:
+        return onDestroy(window);
+    case WM_TIMER:
+        return onTick();
+    case WM_SOCKET_NOTIFY:
+        return onSocketNotify();
+    case WM_TRAY_NOTIFY:
+        return onTrayNotify(lParam);
+    case WM_COMMAND:
+        return onCommand(window, wParam);
+    case WM_CONTEXTMENU:
+        // Without a notification area there is no icon to click: the hosts window's own
+        // context menu then offers the tray menu, so the settings and Exit stay within reach.
+        if (!trayIconAdded) {
+            openMenuAtCursor(trayMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
+            return 0;
+        }
+        [[fallthrough]];
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void applyHideSetting()
+{
+    showCheckMark(IDM_HIDE_HOSTS, hideHostsWindow);
+    // Without a tray icon a hidden window would leave nothing to bring it back or to exit.
+    bool hide = hideHostsWindow != 0 && trayIconAdded;
+    ShowWindow(hostsWindow, hide ? SW_HIDE : SW_SHOW);
+}

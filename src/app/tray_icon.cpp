@@ -1,0 +1,80 @@
+#include "app/tray_icon.h"
+
+#include "app/process_handles.h"
+#include "net/network.h"
+#include "platform/kernel.h"
+#include "platform/shell.h"
+#include "res/resource_ids.h"
+
+HMENU trayMenu;
+HMENU interfaceMenu;
+BOOL trayIconAdded;
+
+namespace {
+
+// What both requests name the icon by: its window and identifier.
+NOTIFYICONDATAA iconRecord(HWND window, UINT id)
+{
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = window;
+    data.uID = id;
+    return data;
+}
+
+}
+
+BOOL addTrayIcon(HWND window)
+{
+    trayMenu = GetSubMenu(LoadMenuA(appInstance, MAKEINTRESOURCEA(IDR_TRAY_MENU)), 0);
+    HICON icon = LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_APP_ICON));
+    trayIconAdded = notifyIconAdd(window, TRAY_ICON_ID, icon, "Quillmere II");
+    return trayIconAdded;
+}
+
+void removeTrayIcon(HWND window)
+{
+    notifyIconDelete(window, TRAY_ICON_ID);
+    // The interface submenu was inserted into the tray menu and goes with it.
+    DestroyMenu(trayMenu);
+}
+
+BOOL notifyIconAdd(HWND window, UINT id, HICON icon, const char* tip)
+{
+    NOTIFYICONDATAA data = iconRecord(window, id);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_TRAY_NOTIFY;
+    data.hIcon = icon;
+    lstrcpynA(data.szTip, tip, sizeof(data.szTip));
+    BOOL result = Shell_NotifyIconA(NIM_ADD, &data);
+    // The shell keeps its own copy of the picture.
+    if (icon != nullptr)
+        DestroyIcon(icon);
+    return result;
+}
+
+BOOL notifyIconDelete(HWND window, UINT id)
+{
+    NOTIFYICONDATAA data = iconRecord(window, id);
+    return Shell_NotifyIconA(NIM_DELETE, &data);
+}
+
+void buildInterfaceMenu()
+{
+    interfaceMenu = CreatePopupMenu();
+    for (int i = 0; i < network.addressCount; ++i)
+        InsertMenuA(interfaceMenu, i, MF_BYPOSITION | MF_STRING, IDM_INTERFACE_FIRST + i,
+                    network.addresses[i]);
+    InsertMenuA(trayMenu, INTERFACE_MENU_POSITION, MF_BYPOSITION | MF_POPUP,
+                reinterpret_cast<UINT_PTR>(interfaceMenu), "Network Interface");
+}
+
+void selectInterface(int index)
+{
+    network.bindToInterface(index);
+    network.enableReadNotifications(hostsWindow);
+    // The mark follows the choice even when the binding failed, so the user sees which
+    // address was tried last.
+    CheckMenuRadioItem(interfaceMenu, 0, static_cast<UINT>(network.addressCount - 1),
+                       static_cast<UINT>(index), MF_BYPOSITION);
+}

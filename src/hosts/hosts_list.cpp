@@ -1,0 +1,80 @@
+#include "hosts/hosts_list.h"
+
+#include "app/hosts_window.h"
+#include "app/preferences.h"
+#include "app/process_handles.h"
+#include "hosts/host_table.h"
+
+namespace {
+
+// The list shows one line per host plus its 6-pixel edge; the window adds its small caption
+// and 6 pixels of frame. Both keep their widths; the window goes to (left, top).
+void sizeToHosts(const RECT& windowRect, int left, int top)
+{
+    int captionHeight = GetSystemMetrics(SM_CYSMCAPTION);
+    int lineHeight = static_cast<int>(SendMessageA(hostsListBox, LB_GETITEMHEIGHT, 0, 0));
+    RECT listRect;
+    GetWindowRect(hostsListBox, &listRect);
+    int listHeight = hostTable.count() * lineHeight + 6;
+    MoveWindow(hostsListBox, 0, 0, listRect.right - listRect.left, listHeight, TRUE);
+    MoveWindow(hostsWindow, left, top, windowRect.right - windowRect.left,
+               listHeight + captionHeight + 6, TRUE);
+}
+
+void addHostLine(const HostEntry& entry)
+{
+    SendMessageA(hostsListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.name));
+}
+
+// Unsigned, so that the difference stays right when the count wraps.
+void removeIfSilent(const HostEntry& entry)
+{
+    if (tickCount - entry.lastSeenTick >= 2)
+        hostTable.remove(entry.name);
+}
+
+}
+
+void placeHostsWindow()
+{
+    RECT windowRect;
+    GetWindowRect(hostsWindow, &windowRect);
+    sizeToHosts(windowRect, hostWindowX, hostWindowY);
+}
+
+void fitHostsWindow()
+{
+    RECT windowRect;
+    GetWindowRect(hostsWindow, &windowRect);
+    // Follows the user's moves, so that a save stores where the window stands now.
+    hostWindowX = windowRect.left;
+    hostWindowY = windowRect.top;
+    sizeToHosts(windowRect, windowRect.left, windowRect.top);
+}
+
+void refillHostsList()
+{
+    // Emptying also clears the selection.
+    SendMessageA(hostsListBox, LB_RESETCONTENT, 0, 0);
+    hostTable.forEach(addHostLine);
+    fitHostsWindow();
+}
+
+void expireSilentHosts()
+{
+    int countBefore = hostTable.count();
+    hostTable.forEach(removeIfSilent);
+    // A sweep that removed nothing leaves the list and its selection alone.
+    if (hostTable.count() != countBefore)
+        refillHostsList();
+}
+
+void getSelectedHostName()
+{
+    LRESULT selected = SendMessageA(hostsListBox, LB_GETCURSEL, 0, 0);
+    // Without a selected line the last selected name stays.
+    if (selected == LB_ERR)
+        return;
+    SendMessageA(hostsListBox, LB_GETTEXT, static_cast<WPARAM>(selected),
+                 reinterpret_cast<LPARAM>(selectedHost));
+}

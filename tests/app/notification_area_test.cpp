@@ -1,0 +1,111 @@
+// The program on a desktop with a notification area (Xvfb with icewm): the icon, what the
+// mouse does on it, the Hide setting, and the icon's end at Exit.
+#include <gtest/gtest.h>
+
+#include "startup_recorder.h"
+
+#include <QApplication>
+#include <QMenu>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/hosts_window.h"
+#include "app/preferences.h"
+#include "app/process_handles.h"
+#include "app/splash_panel.h"
+#include "app/tray_icon.h"
+#include "res/resource_ids.h"
+#include "support/config_home.h"
+#include "support/popup_menus.h"
+#include "support/program_in_process.h"
+#include "support/virtual_display.h"
+
+namespace {
+
+using inprocess::onGui;
+
+// The process's Qt application, made on first use, is to show on the virtual display.
+void useDisplay(const VirtualDisplay& display)
+{
+    setenv("DISPLAY", display.name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+bool waitForIconCount(const VirtualDisplay& display, int count)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (display.trayIconCount() != count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return true;
+}
+
+bool visible(HWND window)
+{
+    return onGui([&] { return IsWindowVisible(window) != 0; });
+}
+
+class NotificationArea : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DISPLAY(display);
+        useDisplay(display);
+    }
+    VirtualDisplay display{true};
+    ConfigHome home;
+};
+
+TEST_F(NotificationArea, IconShowsFromStartUpAndGoesAtExit)
+{
+    int exitCode = inprocess::runWithoutNetwork([&] {
+        EXPECT_TRUE(onGui([] { return trayIconAdded; }));
+        EXPECT_TRUE(waitForIconCount(display, 1)) << "one icon in the notification area";
+        inprocess::postCommand(IDM_EXIT);
+        EXPECT_TRUE(inprocess::waitUntil(inprocess::programEnded));
+        EXPECT_TRUE(waitForIconCount(display, 0)) << "the icon went with Exit";
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(NotificationArea, LeftButtonOnTheIconOpensTheTrayMenuAndTheRightDoesNothing)
+{
+    EXPECT_EQ(inprocess::runWithoutNetwork([&] {
+        ASSERT_TRUE(waitForIconCount(display, 1));
+        std::string icon = display.trayIcons().front();
+        display.run("xdotool mousemove --window " + icon + " 8 8 click 3");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(popupmenus::popupOpen()) << "the right button does nothing";
+        display.run("xdotool mousemove --window " + icon + " 8 8 click 1");
+        QMenu* menu = popupmenus::waitForPopup();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(popupmenus::entries(menu).size(), 7u);
+        popupmenus::click(menu, "About...");
+        EXPECT_TRUE(inprocess::waitUntil([] { return splashPanel != nullptr; }));
+    }), 0);
+}
+
+TEST_F(NotificationArea, HideKeepsTheHostsWindowHiddenFromTheStart)
+{
+    home.write(PREFERENCES_FILE, "[Host Window]\nHide=1\n");
+    StartupRecorder recorder;
+    EXPECT_EQ(inprocess::runWithoutNetwork([&] {
+        HWND window = onGui([] { return hostsWindow; });
+        EXPECT_FALSE(visible(window));
+        EXPECT_TRUE(onGui([] { return (GetMenuState(trayMenu, IDM_HIDE_HOSTS, MF_BYCOMMAND) & MF_CHECKED) != 0; }));
+        EXPECT_EQ(inprocess::command(IDM_HIDE_HOSTS), 0);
+        EXPECT_TRUE(visible(window));
+        EXPECT_EQ(inprocess::command(IDM_HIDE_HOSTS), 0);
+        EXPECT_FALSE(visible(window));
+    }), 0);
+    EXPECT_EQ(std::count(recorder.seen.begin(), recorder.seen.end(), "hosts window shown"), 1)
+        << "shown only by the user's choice";
+}
+
+}

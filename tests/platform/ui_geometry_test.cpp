@@ -1,0 +1,119 @@
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QScreen>
+
+#include "ui_fixture.h"
+
+namespace ui_test {
+namespace {
+
+class GeometryTest : public UiTest {
+protected:
+    static QRect rectOf(HWND window)
+    {
+        RECT rect;
+        EXPECT_TRUE(GetWindowRect(window, &rect));
+        return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
+};
+
+TEST_F(GeometryTest, OuterRectanglesRoundTripThroughMoveWindow)
+{
+    HWND window = makeRecordingWindow(WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW);
+    ShowWindow(window, SW_SHOW);
+    for (QRect wanted : {QRect(0, 0, 120, 40), QRect(37, 59, 100, 31), QRect(300, 200, 64, 24 + 12)}) {
+        MoveWindow(window, wanted.x(), wanted.y(), wanted.width(), wanted.height(), TRUE);
+        QApplication::processEvents();
+        EXPECT_EQ(rectOf(window), wanted);
+    }
+}
+
+TEST_F(GeometryTest, ClientAreaIsTheOuterRectangleLessCaptionAndFrame)
+{
+    int caption = GetSystemMetrics(SM_CYSMCAPTION);
+    ASSERT_GT(caption, 0);
+    HWND captioned = makeRecordingWindow(WS_POPUP | WS_CAPTION);
+    HWND bordered = makeRecordingWindow(WS_POPUP | WS_BORDER);
+    HWND bare = makeRecordingWindow(WS_POPUP);
+    for (HWND window : {captioned, bordered, bare})
+        MoveWindow(window, 100, 100, 200, 150, TRUE);
+
+    EXPECT_EQ(widgetOf(captioned)->geometry(), QRect(103, 103 + caption, 194, 144 - caption));
+    EXPECT_EQ(widgetOf(bordered)->geometry(), QRect(103, 103, 194, 144));
+    EXPECT_EQ(widgetOf(bare)->geometry(), QRect(100, 100, 200, 150));
+}
+
+TEST_F(GeometryTest, ChildPositionsAreRelativeToTheParentsClientArea)
+{
+    HWND hosts = openHostsLikeWindow();
+    HWND list = GetDlgItem(hosts, TEST_LIST);
+    int caption = GetSystemMetrics(SM_CYSMCAPTION);
+    MoveWindow(hosts, 40, 60, 120, 200, TRUE);
+    MoveWindow(list, 5, 7, 50, 30, TRUE);
+
+    EXPECT_EQ(rectOf(list), QRect(40 + 3 + 5, 60 + 3 + caption + 7, 50, 30));
+}
+
+TEST_F(GeometryTest, HostsListSizedAsTheProgramSizesItFillsTheClientArea)
+{
+    HWND hosts = openHostsLikeWindow();
+    HWND list = GetDlgItem(hosts, TEST_LIST);
+    int caption = GetSystemMetrics(SM_CYSMCAPTION);
+    int line = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    for (const char* name : {"alpha", "bravo", "charlie"})
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    QRect windowRect = rectOf(hosts);
+    QRect listRect = rectOf(list);
+    MoveWindow(list, 0, 0, listRect.width(), 3 * line + 6, TRUE);
+    MoveWindow(hosts, 10, 20, windowRect.width(), 3 * line + caption + 12, TRUE);
+    ShowWindow(hosts, SW_SHOW);
+    QApplication::processEvents();
+
+    EXPECT_EQ(widgetOf(list)->geometry(), widgetOf(hosts)->rect());
+    auto* lines = static_cast<QListWidget*>(widgetOf(list));
+    EXPECT_LE(lines->visualItemRect(lines->item(2)).bottom(), lines->viewport()->height());
+    EXPECT_EQ(rectOf(hosts).topLeft(), QPoint(10, 20));
+}
+
+TEST_F(GeometryTest, DialogUnitsFollowTheTemplateFontAsWindowsComputesThem)
+{
+    HWND dialog = openTalkDialog();
+    QFont font = widgetOf(dialog)->font();
+    QFontMetrics metrics(font);
+    int baseWidth = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    int baseHeight = metrics.height();
+    auto x = [&](int units) { return (units * baseWidth + 2) / 4; };
+    auto y = [&](int units) { return (units * baseHeight + 4) / 8; };
+
+    EXPECT_EQ(font.pointSize(), 8);
+    if (!QFontDatabase::families().contains("Tahoma"))
+        EXPECT_EQ(font.family(), QApplication::font().family()) << "the desktop's sans-serif stands in";
+    EXPECT_EQ(widgetOf(dialog)->size(), QSize(x(227), y(97)));
+    EXPECT_EQ(widgetOf(GetDlgItem(dialog, TEST_EDIT))->geometry(), QRect(x(32), y(80), x(192), y(12)));
+    EXPECT_EQ(widgetOf(GetDlgItem(dialog, TEST_LIST))->geometry(), QRect(x(4), y(2), x(220), y(82)));
+}
+
+TEST_F(GeometryTest, CentredPanelStandsInTheMiddleOfTheScreen)
+{
+    HWND splash = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(SPLASH_LIKE_DIALOG), nullptr, nullptr, 0);
+    QRect available = QApplication::primaryScreen()->availableGeometry();
+
+    QPoint offset = rectOf(splash).center() - available.center();
+    EXPECT_LE(std::abs(offset.x()), 1);
+    EXPECT_LE(std::abs(offset.y()), 1);
+    EXPECT_TRUE(IsWindowVisible(splash));
+}
+
+TEST_F(GeometryTest, OwnedDialogOpensAtItsOwnersClientArea)
+{
+    HWND hosts = openHostsLikeWindow();
+    MoveWindow(hosts, 200, 150, 120, 80, TRUE);
+    HWND talk = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(TALK_DIALOG), hosts, recordingDialogProc, 0);
+
+    EXPECT_EQ(rectOf(talk).topLeft(), widgetOf(hosts)->geometry().topLeft());
+}
+
+}
+}

@@ -1,0 +1,135 @@
+#include "support/program_in_process.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/process_handles.h"
+#include "app/splash_panel.h"
+#include "app/tray_icon.h"
+#include "platform/kernel.h"
+#include "platform/qt_application.h"
+#include "platform/resources.h"
+#include "res/resource_ids.h"
+#include "support/program_host.h"
+
+namespace inprocess {
+
+namespace {
+
+std::atomic<bool> mainEntryReturned{false};
+
+}
+
+bool programEnded()
+{
+    return mainEntryReturned;
+}
+
+int runProgram(const std::function<void()>& driver)
+{
+    qtApplication();
+    std::atomic<bool> driverDone{false};
+    std::thread driverThread([&] {
+        driver();
+        // As the user's Exit would; a program whose start-up went wrong is told to quit.
+        onGui([] {
+            if (hostsWindow != nullptr)
+                PostMessageA(hostsWindow, WM_COMMAND, IDM_EXIT, 0);
+            else
+                PostQuitMessage(0);
+        });
+        driverDone = true;
+    });
+    char emptyCommandLine[] = "";
+    int exitCode = WinMain(&moduleResources, nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+    mainEntryReturned = true;
+    // The driver may still ask for the GUI thread after the program has ended.
+    while (!driverDone)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    driverThread.join();
+    return exitCode;
+}
+
+int runStarted(const std::function<void()>& driver)
+{
+    return runProgram([&] {
+        waitForStartup();
+        stopTickTimer();
+        driver();
+    });
+}
+
+int runWithoutNetwork(const std::function<void()>& driver)
+{
+    withoutLocalAddresses();
+    return runStarted(driver);
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!onGui(condition)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void waitForStartup()
+{
+    // Start-up gives the GUI thread back only to a message box or to the message loop; it
+    // has finished when the interface menu exists and no box is up.
+    bool started = waitUntil([] {
+        return interfaceMenu != nullptr && QApplication::activeModalWidget() == nullptr;
+    });
+    ASSERT_TRUE(started) << "start-up did not finish";
+}
+
+long command(unsigned id, unsigned notificationCode)
+{
+    return onGui([&] {
+        return static_cast<long>(SendMessageA(hostsWindow, WM_COMMAND,
+                                              MAKELONG(id, notificationCode), 0));
+    });
+}
+
+void postCommand(unsigned id, unsigned notificationCode)
+{
+    onGui([&] { PostMessageA(hostsWindow, WM_COMMAND, MAKELONG(id, notificationCode), 0); });
+}
+
+void tick()
+{
+    onGui([] { SendMessageA(hostsWindow, WM_TIMER, TICK_TIMER_ID, 0); });
+}
+
+void stopTickTimer()
+{
+    onGui([] { KillTimer(hostsWindow, TICK_TIMER_ID); });
+}
+
+std::string splashStatus()
+{
+    return onGui([] {
+        char text[SPLASH_TEXT_SIZE] = "";
+        if (splashPanel != nullptr)
+            GetDlgItemTextA(splashPanel, IDC_SPLASH_STATUS, text, sizeof(text));
+        return std::string(text);
+    });
+}
+
+std::string menuText(HMENU menu, int position)
+{
+    return onGui([&] {
+        char text[128] = "";
+        GetMenuStringA(menu, position, text, sizeof(text), MF_BYPOSITION);
+        return std::string(text);
+    });
+}
+
+}
