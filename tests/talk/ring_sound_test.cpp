@@ -49,13 +49,23 @@ bool loudWindow(const std::vector<std::int16_t>& samples, std::size_t first)
     return false;
 }
 
-// The frequency from the rising zero crossings between two sample positions.
+// The frequency from the rising zero crossings between two sample positions: whole periods
+// from the first crossing to the last.
 double frequencyBetween(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to)
 {
+    std::size_t first = 0;
+    std::size_t last = 0;
     int crossings = 0;
-    for (std::size_t i = from + 1; i < to; ++i)
-        crossings += samples[i - 1] < 0 && samples[i] >= 0;
-    return crossings * static_cast<double>(SAMPLE_RATE) / static_cast<double>(to - from);
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (samples[i - 1] >= 0 || samples[i] < 0)
+            continue;
+        if (crossings++ == 0)
+            first = i;
+        last = i;
+    }
+    if (crossings < 2)
+        return 0;
+    return (crossings - 1) * static_cast<double>(SAMPLE_RATE) / static_cast<double>(last - first);
 }
 
 double msAt(std::size_t sample)
@@ -122,7 +132,7 @@ TEST_F(RingSound, IsSixTonesOf160HzFor100msEach100msApart)
     ASSERT_EQ(bursts.size(), 6u);
     for (std::size_t tone = 0; tone < bursts.size(); ++tone) {
         EXPECT_NEAR(bursts[tone].durationMs, 100, 15) << "tone " << tone;
-        EXPECT_NEAR(bursts[tone].frequency, 160, 8) << "tone " << tone;
+        EXPECT_NEAR(bursts[tone].frequency, 160, 5) << "tone " << tone;
         if (tone == 0)
             continue;
         double pause = bursts[tone].startMs - bursts[tone - 1].startMs - bursts[tone - 1].durationMs;
