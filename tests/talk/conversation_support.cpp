@@ -119,8 +119,11 @@ bool runMessagesUntil(const std::function<bool()>& done, int timeoutMs,
     SetTimer(hostsWindow, SAMPLE_TIMER_ID, static_cast<UINT>(sampleMs), nullptr);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     MSG message;
-    while (!done() && std::chrono::steady_clock::now() < end && GetMessageA(&message, nullptr, 0, 0) > 0)
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0)
+            break;
         routeMessage(&message);
+    }
     KillTimer(hostsWindow, SAMPLE_TIMER_ID);
     sampleCallback = nullptr;
     return done();
@@ -172,7 +175,8 @@ void typeIntoChatWindow(HWND chatWindow, const QString& text, int key)
 {
     QWidget* edit = controlOf(chatWindow, IDC_CHAT_EDIT);
     for (QChar character : text) {
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
         runQueuedMessages();
     }
     QTest::keyClick(edit, static_cast<Qt::Key>(key));

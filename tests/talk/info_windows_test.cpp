@@ -51,8 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, InfoWindowItems,
     ::testing::Values(
         ReportShown{"HostReport",
-                    "On since\tWednesday, 23 December 2026 22:23:20\nOperating system\tLinux 6.1.0\n",
-                    {"On since Wednesday, 23 December 2026 22:23:20", "Operating system Linux 6.1.0"}},
+                    "On since\tWednesday, 23 December 2026 22:23:20\n"
+                    "Operating system\tLinux 6.1.0\n",
+                    {"On since Wednesday, 23 December 2026 22:23:20",
+                     "Operating system Linux 6.1.0"}},
         ReportShown{"NoFinalLineFeed", "first\nsecond", {"first", "second"}},
         ReportShown{"EmptyMiddleLine", "first\n\nthird\n", {"first", "", "third"}},
         ReportShown{"Empty", "", {}},
@@ -68,7 +70,8 @@ TEST_F(InfoWindows, LongLinesAreShownWhole)
 {
     std::string text = std::string(300, 'a') + "\n" + std::string(2000, 'b');
     receiveInfoReply("BRAVO", text.c_str());
-    EXPECT_EQ(infoItemsOf(infoWindowOf("BRAVO")), (QStringList{QString(300, 'a'), QString(2000, 'b')}));
+    EXPECT_EQ(infoItemsOf(infoWindowOf("BRAVO")),
+              (QStringList{QString(300, 'a'), QString(2000, 'b')}));
 }
 
 TEST_F(InfoWindows, SecondReplyFromAHostWhoseWindowIsOpenIsDropped)

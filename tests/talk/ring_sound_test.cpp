@@ -32,7 +32,8 @@ struct Burst {
 std::vector<std::int16_t> samplesOf(const std::filesystem::path& recording)
 {
     std::ifstream file(recording, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     std::vector<std::int16_t> samples(bytes.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
@@ -135,7 +136,8 @@ TEST_F(RingSound, IsSixTonesOf160HzFor100msEach100msApart)
         EXPECT_NEAR(bursts[tone].frequency, 160, 5) << "tone " << tone;
         if (tone == 0)
             continue;
-        double pause = bursts[tone].startMs - bursts[tone - 1].startMs - bursts[tone - 1].durationMs;
+        const Burst& before = bursts[tone - 1];
+        double pause = bursts[tone].startMs - before.startMs - before.durationMs;
         EXPECT_GE(pause, 85) << "before tone " << tone;
         EXPECT_LE(pause, 200) << "before tone " << tone;
     }
