@@ -86,8 +86,9 @@ TEST_F(ChatWindows, TenthLinePushesOutTheFirst)
 struct ShownLine {
     const char* label;
     const char* writer;
+    const char16_t* writerShown;
     const char* text;
-    const char16_t* shown;
+    const char16_t* lineShown;
 };
 
 void PrintTo(const ShownLine& line, std::ostream* out)
@@ -97,27 +98,31 @@ void PrintTo(const ShownLine& line, std::ostream* out)
 
 class ChatLineShown : public ChatWindows, public ::testing::WithParamInterface<ShownLine> {};
 
-// The writer's first three characters, whole, then ">" and the text as plain text; text that
-// is not UTF-8 came from a Windows peer and reads as Windows-1252.
+// The writer's first three characters, whole, then ">" and the text, all as plain text, as is
+// the writer's name in the title; text that is not UTF-8 came from a Windows peer and reads as
+// Windows-1252.
 TEST_P(ChatLineShown, AsPrefixAndPlainText)
 {
     knowHost(GetParam().writer);
     receiveChatLine(GetParam().writer, GetParam().text);
-    EXPECT_EQ(chatHistoryOf(chatWindowOf(GetParam().writer)),
-              QStringList{QString::fromUtf16(GetParam().shown)});
+    HWND window = chatWindowOf(GetParam().writer);
+    EXPECT_EQ(chatHistoryOf(window), QStringList{QString::fromUtf16(GetParam().lineShown)});
+    EXPECT_EQ(titleOf(window), "Chat Window (" + QString::fromUtf16(GetParam().writerShown) + ")");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ChatLineShown,
     ::testing::Values(
-        ShownLine{"LongName", "KITCHEN", "hi", u"KIT>hi"},
-        ShownLine{"ShortName", "AB", "hi", u"AB>hi"},
-        ShownLine{"TwoByteCharacterInName", "J\xC3\xBCrgen", "hi", u"Jür>hi"},
-        ShownLine{"ThreeByteCharactersInName", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE",
-                  "hi", u"日本語>hi"},
-        ShownLine{"Windows1252Name", "\xC4RGER", "hi", u"ÄRG>hi"},
-        ShownLine{"Windows1252Text", "AB", "caf\xE9 \x80", u"AB>café €"},
-        ShownLine{"MarkupIsText", "AB", "<b>bold</b> &amp; <a href=\"x\">",
+        ShownLine{"LongName", "KITCHEN", u"KITCHEN", "hi", u"KIT>hi"},
+        ShownLine{"ShortName", "AB", u"AB", "hi", u"AB>hi"},
+        ShownLine{"TwoByteCharacterInName", "J\xC3\xBCrgen", u"Jürgen", "hi", u"Jür>hi"},
+        ShownLine{"ThreeByteCharactersInName",
+                  "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE", u"日本語の", "hi",
+                  u"日本語>hi"},
+        ShownLine{"Windows1252Name", "\xC4RGER", u"ÄRGER", "hi", u"ÄRG>hi"},
+        ShownLine{"MarkupName", "<b>X</b>", u"<b>X</b>", "hi", u"<b>>hi"},
+        ShownLine{"Windows1252Text", "AB", u"AB", "caf\xE9 \x80", u"AB>café €"},
+        ShownLine{"MarkupText", "AB", u"AB", "<b>bold</b> &amp; <a href=\"x\">",
                   u"AB><b>bold</b> &amp; <a href=\"x\">"}),
     [](const auto& info) { return std::string(info.param.label); });
 
