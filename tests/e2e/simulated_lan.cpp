@@ -61,7 +61,8 @@ std::string seconds(int milliseconds)
 std::string describeLines(const HostsListView& view)
 {
     std::ostringstream text;
-    text << view.lines.size() << " lines in a window of " << describe(view.window.rect);
+    text << view.lines.size() << " lines (" << describe(view.lines) << ") in a window of "
+         << describe(view.window.rect);
     return text.str();
 }
 
@@ -363,16 +364,18 @@ std::vector<ScreenImage> SimulatedLan::awaitTextLines(const ProgramInstance& mac
                                                       std::size_t count)
 {
     std::vector<ScreenImage> lines;
+    std::vector<InkBand> bands;
     auto shown = [&] {
         ScreenImage picture = look().crop(area);
+        bands = picture.inkBands();
         lines.clear();
-        for (const InkBand& band : picture.inkBands())
+        for (const InkBand& band : bands)
             lines.push_back(picture.crop({0, band.top, picture.width(), band.height}));
         return lines.size() == count;
     };
     if (!pollUntil(shown, WINDOW_TIMEOUT_MS))
-        fail(machine.name() + " shows " + std::to_string(lines.size()) + " lines of text in "
-                         + describe(area) + " instead of " + std::to_string(count));
+        fail(machine.name() + " shows " + std::to_string(lines.size()) + " lines of text (" + describe(bands)
+             + ") in " + describe(area) + " instead of " + std::to_string(count));
     return lines;
 }
 

@@ -49,8 +49,9 @@ struct DialogLayout {
     double height;
 };
 
-// The history of a chat window and the list of an info window.
-constexpr DialogLayout CHAT_HISTORY = {227, 97, 4, 2, 220, 82};
+// The history of a chat window, as far down as the button row, which the template lets the
+// history overlap; and the list of an info window.
+constexpr DialogLayout CHAT_HISTORY = {227, 97, 4, 2, 220, 76};
 constexpr DialogLayout INFO_LIST = {194, 95, 4, 4, 184, 84};
 
 // The three items of the host menu, top to bottom.

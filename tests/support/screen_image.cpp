@@ -100,6 +100,15 @@ std::string describe(const ScreenRect& rect)
     return text.str();
 }
 
+std::string describe(const std::vector<InkBand>& bands)
+{
+    std::ostringstream text;
+    text << "rows";
+    for (std::size_t index = 0; index < bands.size(); ++index)
+        text << (index == 0 ? " " : ", ") << bands[index].top << "-" << bands[index].top + bands[index].height - 1;
+    return text.str();
+}
+
 ScreenImage::ScreenImage(int width, int height, std::vector<std::uint8_t> rgb)
     : width_(width), height_(height), rgb_(std::move(rgb))
 {

@@ -28,6 +28,9 @@ struct InkBand {
     int height = 0;
 };
 
+// "rows 3-13, 20-30": where the bands lie, for messages.
+std::string describe(const std::vector<InkBand>& bands);
+
 class ScreenImage {
 public:
     ScreenImage() = default;
