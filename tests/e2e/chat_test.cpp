@@ -6,7 +6,7 @@
 // and the text; the answer comes back the same way. Esc closes the window.
 TEST_F(EndToEnd, ChatFromTheHostMenu)
 {
-    startLan({{"CHARLIE"}, {"ALPHA"}, {"BRAVO"}});
+    startLan(THREE_MACHINES);
     awaitEveryList(3);
     ProgramInstance& alpha = machine("ALPHA");
     ProgramInstance& bravo = machine("BRAVO");

@@ -37,7 +37,7 @@ struct ShrinkTime {
 // seconds of its last presence datagram, and their windows shrink by one line.
 TEST_F(EndToEnd, SilentHostExpires)
 {
-    startLan({{"CHARLIE"}, {"ALPHA"}, {"BRAVO"}});
+    startLan(THREE_MACHINES);
     awaitEveryList(3);
     ProgramInstance& charlie = machine("CHARLIE");
     std::vector<ProgramInstance*> others = {&machine("ALPHA"), &machine("BRAVO")};

@@ -7,7 +7,7 @@
 // (NAME)" on the asking side, one report line per list line, and nothing on the other side.
 TEST_F(EndToEnd, InfoFromTheHostMenu)
 {
-    startLan({{"CHARLIE"}, {"ALPHA"}, {"BRAVO"}});
+    startLan(THREE_MACHINES);
     awaitEveryList(3);
     ProgramInstance& alpha = machine("ALPHA");
     ProgramInstance& charlie = machine("CHARLIE");

@@ -12,7 +12,7 @@ constexpr int SHOWN_BY_RING_MS = 3000;
 // back and takes the check mark off "Hide hosts window".
 TEST_F(EndToEnd, RingShowsTheHiddenHostsWindow)
 {
-    startLan({{"CHARLIE"}, {"ALPHA"}, {"BRAVO"}});
+    startLan(THREE_MACHINES);
     awaitEveryList(3);
     ProgramInstance& alpha = machine("ALPHA");
     ProgramInstance& bravo = machine("BRAVO");

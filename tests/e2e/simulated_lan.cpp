@@ -19,7 +19,9 @@ constexpr auto POLL_INTERVAL = 50ms;
 constexpr int LIST_FRAME = 3;
 // The first line starts right below the top of the frame.
 constexpr int FIRST_LINE_TOP = 2;
-// Besides its lines, a hosts list is this much taller: the window's height is n × h + 6.
+// The program makes its hosts window n × h + caption + 12 pixels tall, counting a caption and a
+// 3-pixel frame of its own; the window manager frames what remains, n × h + 6 pixels, which
+// the list fills.
 constexpr int LIST_EXTRA_HEIGHT = 6;
 // How far left of a menu the pointer waits while the menu is looked at.
 constexpr int POINTER_PARKING_DISTANCE = 40;
@@ -67,6 +69,8 @@ std::string describeLines(const HostsListView& view)
 }
 
 }
+
+const std::vector<MachinePlan> SimulatedLan::THREE_MACHINES = {{"CHARLIE"}, {"ALPHA"}, {"BRAVO", "12"}};
 
 void SimulatedLan::SetUp()
 {
@@ -309,7 +313,7 @@ void SimulatedLan::chooseTrayItem(const ProgramInstance& machine, TrayMenuItem i
 ScreenImage SimulatedLan::menuPicture(const DesktopWindow& menu)
 {
     desktop->movePointer(std::max(0, menu.rect.x - POINTER_PARKING_DISTANCE), menu.rect.y);
-    return look().crop(menu.rect);
+    return settledPicture(menu.rect);
 }
 
 void SimulatedLan::awaitMenuClosed(const ProgramInstance& machine)
@@ -404,6 +408,45 @@ ScreenImage SimulatedLan::look() const
     ScreenImage screen = desktop->screenshot(file);
     std::filesystem::remove(file);
     return screen;
+}
+
+ScreenImage SimulatedLan::settledPicture(const ScreenRect& rect) const
+{
+    ScreenImage previous = look().crop(rect);
+    ScreenImage current;
+    pollUntil([&] {
+        current = look().crop(rect);
+        bool settled = current == previous && current.hasInk();
+        previous = current;
+        return settled;
+    }, WINDOW_TIMEOUT_MS);
+    return current;
+}
+
+ScreenImage SimulatedLan::lastPictureBeforeItGoes(const ProgramInstance& machine, const std::string& what,
+                                                  const WindowTest& test, int timeoutMs) const
+{
+    ScreenImage last;
+    bool gone = pollUntil([&] {
+        std::vector<DesktopWindow> before = windowsOf(machine, test);
+        if (before.empty())
+            return true;
+        ScreenImage picture = look().crop(before.front().rect);
+        // A picture counts only if the window still stood there once it had been taken.
+        if (!windowsOf(machine, test).empty())
+            last = picture;
+        return false;
+    }, timeoutMs);
+    if (!gone)
+        fail(machine.name() + " still shows its " + what + " after " + seconds(timeoutMs));
+    if (last.empty())
+        fail(machine.name() + "'s " + what + " went before it could be looked at");
+    return last;
+}
+
+bool SimulatedLan::awaitPicture(const ScreenRect& rect, const ScreenImage& expected, int timeoutMs) const
+{
+    return pollUntil([&] { return look().crop(rect).sameInkAs(expected); }, timeoutMs);
 }
 
 CapturedDatagram SimulatedLan::awaitDatagram(int bridgeNumber, WireType type, const std::string& sender,

@@ -71,6 +71,9 @@ class SimulatedLan : public testing::Test {
 protected:
     static constexpr int WINDOW_TIMEOUT_MS = 10000;
 
+    // Three machines, one of them on both networks.
+    static const std::vector<MachinePlan> THREE_MACHINES;
+
     void SetUp() override;
 
     // Makes the network, starts the program on every machine and waits until each shows its
@@ -152,6 +155,15 @@ protected:
     ScreenImage keepScreenshot(const std::string& what) const;
     // A screenshot only to be read.
     ScreenImage look() const;
+    // What the screen shows in the rectangle once it has stopped changing: two looks in a row
+    // alike, so that a window just mapped has been painted.
+    ScreenImage settledPicture(const ScreenRect& rect) const;
+    // The last picture of a window of the machine, taken while it was still shown, looking
+    // until it goes.
+    ScreenImage lastPictureBeforeItGoes(const ProgramInstance& machine, const std::string& what,
+                                        const WindowTest& test, int timeoutMs = WINDOW_TIMEOUT_MS) const;
+    // Whether the rectangle comes to show the same text as the picture, within the time.
+    bool awaitPicture(const ScreenRect& rect, const ScreenImage& expected, int timeoutMs = 3000) const;
 
     // Waits for a datagram of the type from the machine (to the address, when given).
     CapturedDatagram awaitDatagram(int bridgeNumber, WireType type, const std::string& sender,

@@ -26,7 +26,7 @@ const char* tooltipReference()
 // "Quillmere II".
 TEST_F(EndToEnd, StartUp)
 {
-    launchLan({{"CHARLIE"}, {"ALPHA"}, {"BRAVO"}});
+    launchLan(THREE_MACHINES);
     for (const ProgramInstance& each : machines) {
         DesktopWindow splash = awaitWindow(each, "splash panel", shownOfType("SPLASH"));
         EXPECT_NEAR(splash.rect.centerX(), SharedDesktop::SCREEN_WIDTH / 2, CENTRED_TOLERANCE) << each.name();
@@ -59,9 +59,9 @@ TEST_F(EndToEnd, StartUp)
     DesktopWindow tip = awaitWindow(charlie, "icon's tip", shownOfType("TOOLTIP"));
     HostProcess reference = desktop->startClient({tooltipReference(), "Quillmere II"});
     DesktopWindow referenceTip = awaitWindowOf(reference.pid(), "reference tooltip", shownOfType("TOOLTIP"));
-    ScreenImage screen = keepScreenshot("icon-tip-and-reference");
     EXPECT_EQ(tip.rect.width, referenceTip.rect.width);
     EXPECT_EQ(tip.rect.height, referenceTip.rect.height);
-    EXPECT_TRUE(screen.crop(tip.rect).sameInkAs(screen.crop(referenceTip.rect)))
+    EXPECT_TRUE(awaitPicture(tip.rect, settledPicture(referenceTip.rect)))
         << "the icon's tip does not read \"Quillmere II\"";
+    keepScreenshot("icon-tip-and-reference");
 }

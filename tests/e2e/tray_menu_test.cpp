@@ -53,16 +53,13 @@ std::string awaitFile(const ProgramInstance& machine)
 // the save is not in the file.
 TEST_F(EndToEnd, TrayMenu)
 {
-    startLan({{"ALPHA", "1", false}, {"BRAVO"}, {"CHARLIE"}});
+    startLan({{"ALPHA", "1", false}, {"BRAVO", "12"}, {"CHARLIE"}});
     ProgramInstance& alpha = machine("ALPHA");
     ASSERT_EQ(alpha.preferences(), "<missing>");
 
-    // The start-up panel once the first datagrams have come in: the About panel must look so.
-    for (const ProgramInstance& each : machines)
-        awaitDatagram(1, PRESENCE, each.name());
-    DesktopWindow startupPanel = awaitWindow(alpha, "start-up splash panel", shownOfType("SPLASH"));
-    ScreenImage runningPanel = look().crop(startupPanel.rect);
-    awaitNoWindow(alpha, "start-up splash panel", shownOfType("SPLASH"));
+    // The start-up panel just before it goes, long after the first datagrams came in: the
+    // About panel must look so.
+    ScreenImage runningPanel = lastPictureBeforeItGoes(alpha, "start-up splash panel", shownOfType("SPLASH"));
 
     // The menu as it looks when it opens again after the item was chosen.
     auto menuAfterChoosing = [&](TrayMenuItem item) {
@@ -105,8 +102,8 @@ TEST_F(EndToEnd, TrayMenu)
     Clock::time_point chosen = Clock::now();
     chooseTrayItem(alpha, ABOUT_ITEM);
     DesktopWindow aboutPanel = awaitWindow(alpha, "About panel", shownOfType("SPLASH"));
-    ScreenImage about = keepScreenshot("about-panel").crop(aboutPanel.rect);
-    EXPECT_TRUE(about.sameInkAs(runningPanel)) << "the About panel does not show \"Running...\"";
+    EXPECT_TRUE(awaitPicture(aboutPanel.rect, runningPanel)) << "the About panel does not show \"Running...\"";
+    keepScreenshot("about-panel");
     awaitNoWindow(alpha, "About panel", shownOfType("SPLASH"), ABOUT_PANEL_LONGEST_MS);
     auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - chosen).count();
     EXPECT_GE(lived, ABOUT_PANEL_SHORTEST_MS) << "the About panel left before a tick period had passed";
