@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -153,7 +153,7 @@ DesktopWindow SimulatedLan::awaitWindow(const ProgramInstance& machine, const st
         return found.front();
     if (ended)
         fail(machine.name() + " ended (exit status " + std::to_string(machine.exitStatus())
-                         + ") while waiting for its " + what);
+             + ") while waiting for its " + what);
     fail(machine.name() + " showed no " + what + " within " + seconds(timeoutMs));
 }
 
@@ -252,7 +252,7 @@ HostsListView SimulatedLan::awaitListedLines(const ProgramInstance& machine, int
     };
     if (!pollUntil(fits, timeoutMs))
         fail(machine.name() + " does not list " + std::to_string(lines) + " hosts within "
-                         + seconds(timeoutMs) + ": " + describeLines(view));
+             + seconds(timeoutMs) + ": " + describeLines(view));
     return view;
 }
 
@@ -458,7 +458,7 @@ CapturedDatagram SimulatedLan::awaitDatagram(int bridgeNumber, WireType type, co
     }, timeoutMs, from);
     if (!found)
         fail("no datagram of type " + std::to_string(type) + " from " + sender
-                         + (destination.empty() ? "" : " to " + destination) + " on bridge "
-                         + std::to_string(bridgeNumber) + " within " + seconds(timeoutMs));
+             + (destination.empty() ? "" : " to " + destination) + " on bridge "
+             + std::to_string(bridgeNumber) + " within " + seconds(timeoutMs));
     return *found;
 }
