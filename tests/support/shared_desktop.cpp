@@ -163,7 +163,7 @@ private:
 SharedDesktop::SharedDesktop()
 {
     if (geteuid() != 0) {
-        failure_ = "needs root to run the virtual desktop in a network namespace of its own";
+        failure_ = "needs root to run the desktop in a network namespace of its own";
         return;
     }
     home_ = makeTemporaryFolder("quillmere-desktop");
@@ -175,14 +175,8 @@ SharedDesktop::SharedDesktop()
 SharedDesktop::~SharedDesktop()
 {
     stop(windowManager_);
-    bool serverEnded = false;
-    if (server_) {
-        ::kill(server_->pid(), SIGTERM);
-        serverEnded = server_->wait(STOP_TIMEOUT_MS) != -1;
-        server_.reset();
-    }
     // A server that had to be killed leaves its lock and socket behind; they are ours.
-    if (displayNumber_ >= 0 && !serverEnded) {
+    if (!stop(server_) && displayNumber_ >= 0) {
         std::error_code ignored;
         std::filesystem::remove(lockFile(displayNumber_), ignored);
         std::filesystem::remove(socketFile(displayNumber_), ignored);
@@ -221,16 +215,15 @@ bool SharedDesktop::startServer()
     return false;
 }
 
-bool SharedDesktop::startWindowManager()
+void SharedDesktop::startWindowManager()
 {
     std::filesystem::create_directories(home_ / ".icewm");
     std::ofstream(home_ / ".icewm" / "preferences") << WINDOW_MANAGER_PREFERENCES;
     windowManager_.emplace(startClient({"icewm"}, {"HOME=" + home_.string()}));
     if (waitUntil([&] { return windowManager_->wait(0) != -1 || notificationAreaReady(); })
         && windowManager_->wait(0) == -1)
-        return true;
+        return;
     failure_ = "the window manager did not bring up its notification area: " + windowManager_->output();
-    return false;
 }
 
 bool SharedDesktop::notificationAreaReady() const
@@ -239,13 +232,14 @@ bool SharedDesktop::notificationAreaReady() const
     return probe.hasOwner(display_, "_NET_SYSTEM_TRAY_S0");
 }
 
-void SharedDesktop::stop(std::optional<HostProcess>& process)
+bool SharedDesktop::stop(std::optional<HostProcess>& process)
 {
     if (!process)
-        return;
+        return true;
     ::kill(process->pid(), SIGTERM);
-    process->wait(STOP_TIMEOUT_MS);
+    bool ended = process->wait(STOP_TIMEOUT_MS) != -1;
     process.reset();
+    return ended;
 }
 
 HostProcess SharedDesktop::startClient(const std::vector<std::string>& command,

@@ -83,10 +83,12 @@ public:
 
 private:
     bool startServer();
-    bool startWindowManager();
+    void startWindowManager();
     bool notificationAreaReady() const;
     std::string run(const std::vector<std::string>& command) const;
-    void stop(std::optional<HostProcess>& process);
+    // Asks the process to end and waits a while; whether it ended by itself before it was
+    // killed.
+    bool stop(std::optional<HostProcess>& process);
 
     std::filesystem::path home_;
     int displayNumber_ = -1;
