@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,12 @@
 #include "support/temporary_folder.h"
 #include "support/test_network.h"
 #include "support/virtual_desktop.h"
+
+inline std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 // The standard output of an X client run against the test's desktop.
 inline std::string x11(const std::string& command)
