@@ -31,6 +31,7 @@ constexpr double RING_BUTTON_X = 10;
 constexpr double BUTTON_ROW_Y = 86;
 // The window manager's frame reaches this far outside a window.
 constexpr int WINDOW_MANAGER_BORDER = 8;
+constexpr int HOSTS_WINDOW_LOOK_MS = 2000;
 constexpr const char* HOSTS_WINDOW_TITLE = "Net Hosts";
 constexpr const char* TRAY_EMBEDDER_TITLE = "YXTrayEmbedder";
 
@@ -206,7 +207,12 @@ WindowTest SimulatedLan::shownMenu() const
 
 DesktopWindow SimulatedLan::hostsWindow(const ProgramInstance& machine) const
 {
-    std::vector<DesktopWindow> found = windowsOf(machine, titled(HOSTS_WINDOW_TITLE));
+    // The hosts window lives as long as the program: a look that misses it is repeated.
+    std::vector<DesktopWindow> found;
+    pollUntil([&] {
+        found = windowsOf(machine, titled(HOSTS_WINDOW_TITLE));
+        return found.size() == 1;
+    }, HOSTS_WINDOW_LOOK_MS);
     if (found.size() != 1)
         throw StepFailed(machine.name() + " has " + std::to_string(found.size()) + " hosts windows");
     return found.front();

@@ -19,6 +19,7 @@ constexpr auto START_TIMEOUT = 15s;
 constexpr auto POLL_INTERVAL = 20ms;
 constexpr int TOOL_TIMEOUT_MS = 30000;
 constexpr int STOP_TIMEOUT_MS = 5000;
+constexpr int SEARCH_ATTEMPTS = 5;
 // Display numbers are taken from a range that desktops of people and CI services leave alone.
 constexpr int FIRST_DISPLAY = 120;
 constexpr int DISPLAY_RANGE = 800;
@@ -257,9 +258,10 @@ std::vector<std::string> SharedDesktop::clientEnvironment() const
     return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
 }
 
-std::string SharedDesktop::run(const std::vector<std::string>& command) const
+std::string SharedDesktop::run(const std::vector<std::string>& command, bool withErrors) const
 {
-    std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$@\" 2>/dev/null", "sh"};
+    std::vector<std::string> shell = {"/bin/sh", "-c", withErrors ? "exec \"$@\" 2>&1" : "exec \"$@\" 2>/dev/null",
+                                      "sh"};
     shell.insert(shell.end(), command.begin(), command.end());
     HostProcess tool = startProcess(shell, {"DISPLAY=" + display_});
     if (tool.wait(TOOL_TIMEOUT_MS) == -1)
@@ -269,12 +271,21 @@ std::string SharedDesktop::run(const std::vector<std::string>& command) const
 
 std::vector<DesktopWindow> SharedDesktop::windowsOf(pid_t pid) const
 {
+    // The search walks every window on the screen; one that goes meanwhile (a menu closing)
+    // makes it fail with an X error, and then it is made again.
+    std::string found;
+    for (int attempt = 0; attempt < SEARCH_ATTEMPTS; ++attempt) {
+        found = run({"xdotool", "search", "--pid", std::to_string(pid)}, true);
+        if (found.find_first_not_of("0123456789\n") == std::string::npos)
+            break;
+    }
     std::vector<DesktopWindow> windows;
-    std::istringstream ids(run({"xdotool", "search", "--pid", std::to_string(pid)}));
-    unsigned long id;
-    while (ids >> id) {
-        if (std::optional<DesktopWindow> found = window(id))
-            windows.push_back(*found);
+    std::istringstream lines(found);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (std::optional<DesktopWindow> window = this->window(std::stoul(line)))
+            windows.push_back(*window);
     }
     return windows;
 }

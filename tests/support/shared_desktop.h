@@ -85,7 +85,8 @@ private:
     bool startServer();
     void startWindowManager();
     bool notificationAreaReady() const;
-    std::string run(const std::vector<std::string>& command) const;
+    // The tool's standard output, and with withErrors its error output too.
+    std::string run(const std::vector<std::string>& command, bool withErrors = false) const;
     // Asks the process to end and waits a while; whether it ended by itself before it was
     // killed.
     bool stop(std::optional<HostProcess>& process);
