@@ -167,7 +167,7 @@ SharedDesktop::SharedDesktop()
         failure_ = "needs root to run the desktop in a network namespace of its own";
         return;
     }
-    home_ = makeTemporaryFolder("quillmere-desktop");
+    home_ = makeTemporaryFolder("quillmere-shared-desktop");
     if (!startServer())
         return;
     startWindowManager();
