@@ -1,0 +1,171 @@
+// The datagram dispatch over sequences of datagrams, as any host of the network can send
+// them: presence makes senders known, so that their later chat, ring and info datagrams reach
+// the conversations. The program starts its windows in a network of the target's own, and
+// every datagram of an input goes over a real socket from one of four peers to the program's
+// endpoint, which reads it as it reads every datagram.
+//
+// An input is a sequence of records: a control byte (bits 0-1 the peer, bit 2 a timer tick
+// after the datagram), the datagram's length in two bytes, low byte first, and the datagram;
+// a record cut short by the input's end holds what is left. Records after the first
+// MAX_RECORDS are not sent: enough to fill the host table and the window tables, and the cost
+// of an input stays bounded, so that millions of them can be run.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <QCoreApplication>
+
+#include "app/hosts_window.h"
+#include "app/process_handles.h"
+#include "fuzz_network.h"
+#include "hosts/host_table.h"
+#include "hosts/hosts_list.h"
+#include "net/datagram_dispatch.h"
+#include "net/network.h"
+#include "platform/kernel.h"
+#include "platform/resources.h"
+#include "platform/user_interface.h"
+#include "res/resource_ids.h"
+#include "talk/chat_windows.h"
+#include "talk/info_windows.h"
+
+namespace {
+
+constexpr char HOST_NAME[] = "quill-fuzz";
+constexpr unsigned CONTROL_PEER = 0x03;
+constexpr unsigned CONTROL_TICK = 0x04;
+// Longer than the receive buffer, so that datagrams too long to read are sent too.
+constexpr std::size_t LONGEST_DATAGRAM = 2 * RECEIVE_BUFFER_SIZE;
+constexpr int MAX_RECORDS = 80;
+constexpr std::uint8_t MARKER_TYPE = 0xFE;
+// libFuzzer itself ends with 77 for a finding.
+constexpr int SKIPPED_EXIT_CODE = 78;
+
+void giveUp(const std::string& why, int exitCode)
+{
+    std::fprintf(stderr, "datagram dispatch target: %s\n", why.c_str());
+    std::exit(exitCode);
+}
+
+void setUpEnvironment()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // No preferences file and no sound server: every setting 0, beeps wait out their time.
+    char folder[] = "/dev/shm/quillmere-fuzz-dispatch-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        giveUp("cannot make a configuration folder", 1);
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+}
+
+// Runs what the queue holds as the main loop does, up to the quit request posted behind it.
+void runQueuedMessages()
+{
+    QCoreApplication::processEvents();
+    PostQuitMessage(0);
+    MSG message{};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (routeToChatWindows(&message) || routeToInfoWindows(&message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// The program's start-up, ended by a quit request queued before it: the windows stay. The
+// endpoint is bound again without read notifications, so that the target reads each
+// datagram itself; the tick timer is stopped, so that the input's ticks are the only ones.
+void startProgram()
+{
+    // The endpoint learned the name and addresses of the machine before the target began.
+    network.~Network();
+    ::new (&network) Network();
+    if (network.addressCount == 0)
+        giveUp("the endpoint found no local address", 1);
+    PostQuitMessage(0);
+    char emptyCommandLine[] = "";
+    WinMain(&moduleResources, nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+    KillTimer(hostsWindow, TICK_TIMER_ID);
+    if (network.bindToInterface(0) != 1)
+        giveUp("cannot bind the endpoint", 1);
+}
+
+// Every datagram sent before it has been read once the program has read this one.
+void readUpToMarker()
+{
+    static std::uint32_t markers = 0;
+    char marker[16];
+    const int length = std::snprintf(marker, sizeof marker, "%c~marker%c%u", MARKER_TYPE, '\0',
+                                     static_cast<unsigned>(++markers));
+    if (!fuzznet::sendFromPeer(0, marker, static_cast<std::size_t>(length)))
+        giveUp("cannot send a marker", 1);
+    do {
+        dispatchDatagram();
+    } while (receivedLength != length || std::memcmp(receiveBuffer, marker, length) != 0);
+}
+
+// Each input starts from an empty host table; windows stay open from input to input until a
+// table of them is full, so that opening keeps being tried without paying for it every time.
+template <typename Slot>
+void closeWindowsOfFullTable(Slot (&table)[WINDOW_SLOT_COUNT])
+{
+    if (findFreeSlot(table) != -1)
+        return;
+    for (Slot& slot : table) {
+        if (slot.window != nullptr)
+            SendMessageA(slot.window, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+void resetBetweenInputs()
+{
+    closeWindowsOfFullTable(chatSlots);
+    closeWindowsOfFullTable(infoSlots);
+    if (hostTable.count() == 0)
+        return;
+    hostTable.clear();
+    refillHostsList();
+}
+
+void deliver(unsigned control, const std::uint8_t* datagram, std::size_t length)
+{
+    if (!fuzznet::sendFromPeer(static_cast<int>(control & CONTROL_PEER), datagram, length))
+        return;
+    dispatchDatagram();
+    if (control & CONTROL_TICK)
+        SendMessageA(hostsWindow, WM_TIMER, TICK_TIMER_ID, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setUpEnvironment();
+    if (std::string why = fuzznet::makeNetwork(HOST_NAME); !why.empty())
+        giveUp(why + " (skipped)", SKIPPED_EXIT_CODE);
+    startProgram();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    resetBetweenInputs();
+    std::size_t at = 0;
+    for (int records = 0; records < MAX_RECORDS && at + 3 <= size; ++records) {
+        const unsigned control = data[at];
+        std::size_t length = data[at + 1] | std::size_t{data[at + 2]} << 8;
+        at += 3;
+        length = std::min({length, size - at, LONGEST_DATAGRAM});
+        deliver(control, data + at, length);
+        at += length;
+    }
+    readUpToMarker();
+    fuzznet::drainPeers();
+    runQueuedMessages();
+    return 0;
+}
