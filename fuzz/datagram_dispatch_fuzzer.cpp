@@ -7,8 +7,9 @@
 // An input is a sequence of records: a control byte (bits 0-1 the peer, bit 2 a timer tick
 // after the datagram), the datagram's length in two bytes, low byte first, and the datagram;
 // a record cut short by the input's end holds what is left. Records after the first
-// MAX_RECORDS are not sent: enough to fill the host table and the window tables, and the cost
-// of an input stays bounded, so that millions of them can be run.
+// MAX_RECORDS are not sent: each new host refills the whole hosts list, so that an input's
+// cost grows with the square of its hosts, and millions of inputs are run. A full host table
+// is left to the tests of floods.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -40,7 +42,8 @@ constexpr unsigned CONTROL_PEER = 0x03;
 constexpr unsigned CONTROL_TICK = 0x04;
 // Longer than the receive buffer, so that datagrams too long to read are sent too.
 constexpr std::size_t LONGEST_DATAGRAM = 2 * RECEIVE_BUFFER_SIZE;
-constexpr int MAX_RECORDS = 80;
+constexpr int MAX_RECORDS = 16;
+constexpr int INPUTS_PER_REPAINT = 32;
 constexpr std::uint8_t MARKER_TYPE = 0xFE;
 // libFuzzer itself ends with 77 for a finding.
 constexpr int SKIPPED_EXIT_CODE = 78;
@@ -64,9 +67,13 @@ void setUpEnvironment()
 }
 
 // Runs what the queue holds as the main loop does, up to the quit request posted behind it.
+// Qt's own events, the painting of the windows above all, are run after every
+// INPUTS_PER_REPAINT inputs only: painting after each input would take most of the time.
 void runQueuedMessages()
 {
-    QCoreApplication::processEvents();
+    static int inputs = 0;
+    if (++inputs % INPUTS_PER_REPAINT == 0)
+        QCoreApplication::processEvents();
     PostQuitMessage(0);
     MSG message{};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -141,10 +148,25 @@ void deliver(unsigned control, const std::uint8_t* datagram, std::size_t length)
         SendMessageA(hostsWindow, WM_TIMER, TICK_TIMER_ID, 0);
 }
 
+// Open windows, the hosts list and ring threads hold memory from one input to the next, so
+// libFuzzer's leak check after each input would find every input suspect and take most of
+// the time; the sanitizer's leak check at the end of the run still looks at everything.
+void withoutLeakCheckPerInput(int* argc, char*** argv)
+{
+    static char flag[] = "-detect_leaks=0";
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    arguments.push_back(flag);
+    arguments.push_back(nullptr);
+    *argv = arguments.data();
+    *argc += 1;
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// Runs before libFuzzer reads its flags.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    withoutLeakCheckPerInput(argc, argv);
     setUpEnvironment();
     if (std::string why = fuzznet::makeNetwork(HOST_NAME); !why.empty())
         giveUp(why + " (skipped)", SKIPPED_EXIT_CODE);

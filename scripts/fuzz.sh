@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of the sanitizer build for at least $FUZZ_RUNS inputs (10 million
-# unless given), starting from its corpus in fuzz/corpus/. A target's inputs are spread over
+# Runs every fuzz target of the sanitizer build (or the targets named as arguments) for at
+# least $FUZZ_RUNS inputs (10 million unless given), starting from its corpus in fuzz/corpus/. A target's inputs are spread over
 # several libFuzzer jobs that share one work corpus; what a job finds is written to
 # build-sanitize/fuzz/findings/. Ends with one line per target and fails when any job
 # found something. The datagram target makes a network namespace and needs root.
@@ -13,7 +13,7 @@ BUILD_DIR=$build_dir "$root/scripts/sanitize_build.sh" || exit 1
 runs=${FUZZ_RUNS:-10000000}
 # Jobs per target, by how many inputs a second one job runs: the datagram target drives
 # windows over real sockets, the profile target writes files, the other two only compute.
-declare -A jobs=([datagram_dispatch]=6 [profile_file]=3 [report_items]=1 [chat_text]=1)
+declare -A jobs=([datagram_dispatch]=8 [profile_file]=3 [report_items]=1 [chat_text]=1)
 
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan_suppressions.txt:print_suppressions=0
@@ -43,13 +43,18 @@ summarize() {
     [ "$found" -eq 0 ] && [ "$total" -ge "$runs" ]
 }
 
-for name in "${!jobs[@]}"; do
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(datagram_dispatch profile_file report_items chat_text)
+for name in "${targets[@]}"; do
+    [ -n "${jobs[$name]:-}" ] || { echo "no fuzz target $name" >&2; exit 2; }
+done
+for name in "${targets[@]}"; do
     run_target "$name" &
 done
 wait
 
 status=0
-for name in datagram_dispatch profile_file report_items chat_text; do
+for name in "${targets[@]}"; do
     summarize "$name" || status=1
 done
 exit $status
