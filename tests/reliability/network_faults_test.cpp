@@ -17,9 +17,10 @@
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
-#include "support/message_boxes.h"
+#include "support/message_box_watch.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
+#include "support/shown_boxes.h"
 #include "support/test_peer.h"
 #include "support/udp_refusal.h"
 #include "talk/chat_windows.h"
@@ -58,6 +59,7 @@ TEST(NetworkFaults, AddressAndLinkLostWhileRunningThenTheInterfaceIsPickedAgain)
     ProgramAndPeer hosts;
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
     ConfigHome home;
+    MessageBoxWatch boxes;
     int exitCode = inprocess::runStarted([&] {
         deliverToProgram(*hosts.peer, PROGRAM_ADDRESS, datagram(DG_PRESENCE, PEER_NAME));
         ASSERT_TRUE(peerKnown());
@@ -72,12 +74,12 @@ TEST(NetworkFaults, AddressAndLinkLostWhileRunningThenTheInterfaceIsPickedAgain)
         std::this_thread::sleep_for(200ms);
         EXPECT_EQ(ticks(), before + 3) << "the program runs on without its network";
         EXPECT_FALSE(peerKnown()) << "the silent peer expired; nothing of it arrived";
-        EXPECT_TRUE(onGui(messageboxes::shown).empty()) << "a lost network is not reported";
+        EXPECT_TRUE(shownBoxes(boxes).empty()) << "a lost network is not reported";
 
         hosts.changeProgramAddress("link set eth0 up");
         hosts.changeProgramAddress("addr add " + PROGRAM_ADDRESS + "/24 dev eth0");
         EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST), 1);
-        EXPECT_TRUE(onGui(messageboxes::shown).empty()) << "binding to the address again works";
+        EXPECT_TRUE(shownBoxes(boxes).empty()) << "binding to the address again works";
         deliverToProgram(*hosts.peer, PROGRAM_ADDRESS, datagram(DG_PRESENCE, PEER_NAME));
         EXPECT_TRUE(peerKnown()) << "datagrams arrive again";
         EXPECT_TRUE(presenceGoesOut()) << "presence goes out again";
@@ -110,6 +112,7 @@ TEST(NetworkFaults, EverySendFailingLeavesTheProgramRunningAndListening)
     ProgramAndPeer hosts;
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
     ConfigHome home;
+    MessageBoxWatch boxes;
     int exitCode = inprocess::runStarted([&] {
         ASSERT_TRUE(onGui(refuseSends)) << "no system call filter for this architecture";
         OutgoingCapture capture("eth0");
@@ -126,7 +129,7 @@ TEST(NetworkFaults, EverySendFailingLeavesTheProgramRunningAndListening)
         onGui([] { SendMessageA(chatSlots[findChatSlot(PEER_NAME)].window, WM_COMMAND, IDC_RING_BUTTON, 0); });
 
         EXPECT_TRUE(capture.drain(300ms).empty()) << "nothing left the program";
-        EXPECT_TRUE(onGui(messageboxes::shown).empty()) << "failed sends are not reported";
+        EXPECT_TRUE(shownBoxes(boxes).empty()) << "failed sends are not reported";
         std::uint32_t before = ticks();
         inprocess::tick();
         EXPECT_EQ(ticks(), before + 1);

@@ -17,8 +17,9 @@
 #include "app/preferences.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
-#include "support/message_boxes.h"
+#include "support/message_box_watch.h"
 #include "support/private_file_system.h"
+#include "support/shown_boxes.h"
 #include "support/program_in_process.h"
 #include "support/table_rows.h"
 
@@ -67,7 +68,7 @@ TEST_P(SaveFaults, SaveReportsNothingKeepsTheOldFileAndTheValues)
         GTEST_SKIP() << "cannot mount a private file system here";
     const std::string before = writtenFile({0, 0, 0, 0});
     home.write(PREFERENCES_FILE, before);
-
+    MessageBoxWatch boxes;
     int exitCode = inprocess::runWithoutNetwork([&] {
         inprocess::command(IDM_PLAY_WAVE);
         inprocess::command(IDM_HIDE_HOSTS);
@@ -79,7 +80,7 @@ TEST_P(SaveFaults, SaveReportsNothingKeepsTheOldFileAndTheValues)
             ASSERT_TRUE(fileSystem.makeReadOnly());
 
         inprocess::command(IDM_SAVE_PREFS);
-        EXPECT_TRUE(onGui(messageboxes::shown).empty()) << "a failed save is not reported";
+        EXPECT_TRUE(shownBoxes(boxes).empty()) << "a failed save is not reported";
         EXPECT_EQ(home.read(PREFERENCES_FILE), before) << "the old file is intact";
         const Settings kept = settingsInMemory();
         EXPECT_EQ(kept.hide, 1);
@@ -155,6 +156,7 @@ TEST_P(CorruptFiles, StartUpReadsNumbersOrZeroAndRuns)
 {
     ConfigHome home;
     home.write(PREFERENCES_FILE, GetParam().contents);
+    MessageBoxWatch boxes;
     int exitCode = inprocess::runWithoutNetwork([&] {
         const Settings loaded = settingsInMemory();
         const Settings& expected = GetParam().read;
@@ -166,7 +168,7 @@ TEST_P(CorruptFiles, StartUpReadsNumbersOrZeroAndRuns)
             EXPECT_EQ(loaded.y, 0);
         }
         inprocess::tick();
-        EXPECT_TRUE(onGui(messageboxes::shown).empty());
+        EXPECT_TRUE(shownBoxes(boxes).empty());
     });
     EXPECT_EQ(exitCode, 0);
 }
