@@ -2,10 +2,27 @@
 
 #include "platform/window_object.h"
 
+#include <algorithm>
+
 namespace {
 
 // Windows draws a 3-pixel frame around bordered top-level windows.
 constexpr int FRAME_WIDTH = 3;
+
+// Windows keeps window positions and sizes within 16 bits, whatever a caller asks for. A
+// position may come from anywhere (a preferences file), and far beyond that range the
+// arithmetic of a rectangle's edges would overflow.
+constexpr int COORDINATE_LIMIT = 32767;
+
+int limitedPosition(int value)
+{
+    return std::clamp(value, -COORDINATE_LIMIT - 1, COORDINATE_LIMIT);
+}
+
+int limitedSize(int value)
+{
+    return std::clamp(value, 0, COORDINATE_LIMIT);
+}
 
 bool hasFrame(const Window& window)
 {
@@ -69,7 +86,7 @@ BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
     Window* window = findWindow(handle);
     if (window == nullptr || window->widget == nullptr)
         return FALSE;
-    QRect wanted(x, y, std::max(width, 0), std::max(height, 0));
+    QRect wanted(limitedPosition(x), limitedPosition(y), limitedSize(width), limitedSize(height));
     // Where the desktop's real frame differs from the modelled one, moving a window to where it
     // already stands could shift it: a window that keeps its place is only resized.
     QRect current = outerScreenRect(*window);
