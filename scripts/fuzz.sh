@@ -31,15 +31,15 @@ run_target() {
 }
 
 summarize() {
-    local name=$1 work=$fuzz_dir/long/$1 total=0 seconds=0 logs done_lines found
-    logs=("$work"/fuzz-*.log)
-    done_lines=$(grep -h '^Done [0-9]* runs in' "${logs[@]}" 2>/dev/null)
-    while read -r _ count _ _ time _; do
+    local name=$1 work=$fuzz_dir/long/$1 total=0 seconds=0 jobs_done=0 found count time
+    local logs=("$work"/fuzz-*.log)
+    while read -r count time; do
         total=$((total + count))
+        jobs_done=$((jobs_done + 1))
         [ "$time" -gt "$seconds" ] && seconds=$time
-    done <<<"$done_lines"
+    done < <(sed -n -E 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "${logs[@]}" 2>/dev/null)
     found=$(grep -l -E '^==[0-9]+==ERROR|^SUMMARY: |Test unit written' "${logs[@]}" 2>/dev/null | wc -l)
-    echo "fuzz_$name: $total runs in $(wc -l <<<"$done_lines") jobs, longest ${seconds} s, $found jobs with findings"
+    echo "fuzz_$name: $total runs in $jobs_done jobs, longest ${seconds} s, $found jobs with findings"
     [ "$found" -eq 0 ] && [ "$total" -ge "$runs" ]
 }
 
