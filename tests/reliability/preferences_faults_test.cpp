@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -162,12 +163,14 @@ TEST_P(CorruptFiles, StartUpReadsNumbersOrZeroAndRuns)
         const Settings& expected = GetParam().read;
         EXPECT_EQ(loaded.hide, expected.hide);
         EXPECT_EQ(loaded.playWave, expected.playWave);
-        // The position follows the window, which the desktop may have kept on the screen.
-        if (expected.x == 0 && expected.y == 0) {
-            EXPECT_EQ(loaded.x, 0);
-            EXPECT_EQ(loaded.y, 0);
-        }
+        EXPECT_EQ(loaded.x, expected.x);
+        EXPECT_EQ(loaded.y, expected.y);
+        // A tick records where the window stands: within the 16 bits of Windows' window
+        // coordinates, near the place asked for.
         inprocess::tick();
+        const Settings ticked = settingsInMemory();
+        EXPECT_NEAR(ticked.x, std::clamp(expected.x, -32768, 32767), 8);
+        EXPECT_NEAR(ticked.y, std::clamp(expected.y, -32768, 32767), 8);
         EXPECT_TRUE(shownBoxes(boxes).empty());
     });
     EXPECT_EQ(exitCode, 0);
