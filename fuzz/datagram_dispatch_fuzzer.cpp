@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 
 #include "app/hosts_window.h"
+#include "app/preferences.h"
 #include "app/process_handles.h"
 #include "fuzz_network.h"
 #include "hosts/host_table.h"
@@ -54,16 +55,23 @@ void giveUp(const std::string& why, int exitCode)
     std::exit(exitCode);
 }
 
+// Rings play the system sound, as the preferences of the user chose: a ring then starts only
+// its flashing thread, the one that reaches the hosts list. The beep series' thread touches
+// nothing of the program, and starting and ending thousands of threads a second would take
+// most of the time. There is no sound server to play to.
 void setUpEnvironment()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // No preferences file and no sound server: every setting 0, beeps wait out their time.
     char folder[] = "/dev/shm/quillmere-fuzz-dispatch-XXXXXX";
     if (mkdtemp(folder) == nullptr)
         giveUp("cannot make a configuration folder", 1);
     setenv("XDG_CONFIG_HOME", folder, 1);
     setenv("XDG_RUNTIME_DIR", folder, 1);
     setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+    const std::string preferences = std::string(folder) + "/" + PREFERENCES_FILE;
+    std::FILE* file = std::fopen(preferences.c_str(), "w");
+    if (file == nullptr || std::fputs("[Notify]\nPlay Wave=1\n", file) < 0 || std::fclose(file) != 0)
+        giveUp("cannot write the preferences", 1);
 }
 
 // Runs what the queue holds as the main loop does, up to the quit request posted behind it.

@@ -13,7 +13,7 @@ BUILD_DIR=$build_dir "$root/scripts/sanitize_build.sh" || exit 1
 runs=${FUZZ_RUNS:-10000000}
 # Jobs per target, by how many inputs a second one job runs: the datagram target drives
 # windows over real sockets, the profile target writes files, the other two only compute.
-declare -A jobs=([datagram_dispatch]=8 [profile_file]=3 [report_items]=1 [chat_text]=1)
+declare -A jobs=([datagram_dispatch]=10 [profile_file]=3 [report_items]=1 [chat_text]=1)
 
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan_suppressions.txt:print_suppressions=0
