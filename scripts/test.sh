@@ -1,23 +1,52 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; ends with "N passed, N failed".
+# The suite runs twice: in the ordinary build, and in the sanitizer build (clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz target briefly;
+# the last line counts both runs.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test || exit 1
 build_dir=${BUILD_DIR:-$root/build}
-BUILD_DIR=$build_dir "$root/scripts/build.sh" || { echo "0 passed, 1 failed"; exit 1; }
+sanitize_dir=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-(cd "$build_dir" && ctest --output-on-failure --timeout 600 -j "$(nproc)") 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
+passed=0
+failed=0
+skipped=0
+status=0
 
-summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-skipped=$(grep -c -E '\*\*\*Skipped|Not Run' "$log" || true)
-if [ -z "$summary" ]; then
-  echo "0 passed, 1 failed"
-  exit 1
+# Runs the tests of one build and adds its counts; a build that fails counts as one failure.
+run_suite() {
+    local dir=$1 summary total failures skips
+    : >"$log"
+    (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$(nproc)") 2>&1 | tee "$log"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    if [ -z "$summary" ]; then
+        failed=$((failed + 1))
+        status=1
+        return
+    fi
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+    failures=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+    skips=$(grep -c -E '\*\*\*Skipped|Not Run' "$log" || true)
+    passed=$((passed + total - failures - skips))
+    failed=$((failed + failures))
+    skipped=$((skipped + skips))
+}
+
+if BUILD_DIR=$build_dir "$root/scripts/build.sh"; then
+    run_suite "$build_dir"
+else
+    failed=$((failed + 1))
+    status=1
 fi
-echo "$((total - failed - skipped)) passed, $failed failed, $skipped skipped"
+if BUILD_DIR=$sanitize_dir "$root/scripts/sanitize_build.sh"; then
+    run_suite "$sanitize_dir"
+else
+    failed=$((failed + 1))
+    status=1
+fi
+echo "$passed passed, $failed failed, $skipped skipped"
 exit "$status"

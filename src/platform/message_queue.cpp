@@ -152,12 +152,35 @@ void handleSentMessages()
     }
 }
 
+// How long messages that keep coming (a flood of datagrams, each read announcing the next)
+// may keep Qt's own events (input, painting) waiting: the desktop stays usable under them.
+constexpr auto QT_TURN_INTERVAL = std::chrono::milliseconds(10);
+
+std::chrono::steady_clock::time_point lastQtTurn;
+
+void noteQtTurn()
+{
+    lastQtTurn = std::chrono::steady_clock::now();
+}
+
+bool qtTurnDue()
+{
+    return std::chrono::steady_clock::now() - lastQtTurn >= QT_TURN_INTERVAL;
+}
+
+// Within a modal wait: what is queued runs until Qt's turn is due; the rest runs on the next
+// wake, after Qt's events.
 void dispatchQueued()
 {
+    noteQtTurn();
     MSG message;
     while (takeMessage(nullptr, 0, 0, &message, false)) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
+        if (qtTurnDue()) {
+            wakeMessageQueue();
+            return;
+        }
     }
 }
 
@@ -217,10 +240,15 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)
     if (message == nullptr || !onGuiThread())
         return -1;
     for (;;) {
+        if (qtTurnDue()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            noteQtTurn();
+        }
         handleSentMessages();
         if (takeMessage(window, filterMin, filterMax, message, true))
             return message->message == WM_QUIT ? FALSE : TRUE;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        noteQtTurn();
     }
 }
 

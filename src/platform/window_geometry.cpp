@@ -2,10 +2,27 @@
 
 #include "platform/window_object.h"
 
+#include <algorithm>
+
 namespace {
 
 // Windows draws a 3-pixel frame around bordered top-level windows.
 constexpr int FRAME_WIDTH = 3;
+
+// Windows keeps window positions and sizes within 16 bits, whatever a caller asks for. A
+// position may come from anywhere (a preferences file), and far beyond that range the
+// arithmetic of a rectangle's edges would overflow.
+constexpr int COORDINATE_LIMIT = 32767;
+
+int limitedPosition(int value)
+{
+    return std::clamp(value, -COORDINATE_LIMIT - 1, COORDINATE_LIMIT);
+}
+
+int limitedSize(int value)
+{
+    return std::clamp(value, 0, COORDINATE_LIMIT);
+}
 
 bool hasFrame(const Window& window)
 {
@@ -97,7 +114,8 @@ BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
     Window* window = findWindow(handle);
     if (window == nullptr || window->widget == nullptr)
         return FALSE;
-    setOuterRect(*window, QRect(x, y, std::max(width, 0), std::max(height, 0)));
+    setOuterRect(*window, QRect(limitedPosition(x), limitedPosition(y), limitedSize(width),
+                                limitedSize(height)));
     if (repaint)
         window->widget->update();
     return TRUE;

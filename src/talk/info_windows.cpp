@@ -16,10 +16,6 @@ namespace {
 
 constexpr int COLUMN_WIDTH = 300;
 
-// A report arrives in the receive buffer, so a line the size of that buffer holds any line
-// of it whole: a peer's report with long lines is shown as sent, not cut.
-constexpr int REPORT_LINE_SIZE = RECEIVE_BUFFER_SIZE;
-
 void insertReportColumn(HWND listView)
 {
     char columnText[] = "Title";
@@ -32,14 +28,14 @@ void insertReportColumn(HWND listView)
     SendMessageA(listView, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
 }
 
-void insertReportItem(HWND listView, int index, char* text)
+void insertReportItem(int index, char* text, void* listView)
 {
     LVITEMA item = {};
     item.mask = LVIF_TEXT;
     item.iItem = index;
     item.iSubItem = 0;
     item.pszText = text;
-    SendMessageA(listView, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageA(static_cast<HWND>(listView), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 // Copies one line of the report, up to its line feed or the end of the text, with each tab
@@ -56,22 +52,22 @@ const char* copyReportLine(const char* text, char (&line)[REPORT_LINE_SIZE])
     return text;
 }
 
+}  // namespace
+
 // One item per line, numbered from 0; a line feed that ends the text adds no empty item.
-void fillReportItems(HWND listView, const char* text)
+void splitReportIntoItems(const char* text, ReportItemCallback addItem, void* context)
 {
     char line[REPORT_LINE_SIZE];
     int index = 0;
     while (*text != '\0') {
         text = copyReportLine(text, line);
-        insertReportItem(listView, index, line);
+        addItem(index, line, context);
         if (*text == '\n') {
             ++index;
             ++text;
         }
     }
 }
-
-}  // namespace
 
 int findInfoSlot(const char* name)
 {
@@ -91,7 +87,7 @@ void openInfoWindow(const char* name, const char* text)
 
     HWND listView = GetDlgItem(info.window, IDC_LIST);
     insertReportColumn(listView);
-    fillReportItems(listView, text);
+    splitReportIntoItems(text, insertReportItem, listView);
 }
 
 INT_PTR CALLBACK infoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)

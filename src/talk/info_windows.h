@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "hosts/host_name.h"
+#include "net/datagram.h"
 #include "platform/user_interface.h"
 #include "talk/window_slots.h"
 
@@ -13,6 +14,18 @@ struct InfoSlot {
 };
 
 extern InfoSlot infoSlots[WINDOW_SLOT_COUNT];
+
+// A report arrives in the receive buffer, so a line the size of that buffer holds any line
+// of it whole: a peer's report with long lines is shown as sent, not cut.
+constexpr int REPORT_LINE_SIZE = RECEIVE_BUFFER_SIZE;
+
+// Receives one item of a report: its index, its text (valid only during the call) and the
+// context that the caller of the split passed on.
+using ReportItemCallback = void (*)(int index, char* line, void* context);
+
+// Splits a received report into the info window's items: every line becomes one item, in
+// order, each tab shown as a space.
+void splitReportIntoItems(const char* text, ReportItemCallback addItem, void* context);
 
 int findInfoSlot(const char* name);
 void openInfoWindow(const char* name, const char* text);

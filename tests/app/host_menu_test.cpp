@@ -23,6 +23,7 @@
 #include "platform/window_object.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
+#include "support/hosts_list_clicks.h"
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
 #include "support/table_rows.h"
@@ -45,19 +46,6 @@ void listOwnAndOtherHost()
         hostTable.addOrUpdate(network.localName(), 0, tickCount);
         hostTable.addOrUpdate(OTHER_HOST, 0, tickCount);
         refillHostsList();
-    });
-}
-
-// A real click on the line of that name, with the cursor where the click is.
-void clickLine(const std::string& name)
-{
-    onGui([&] {
-        QListWidget* list = hostsList();
-        QList<QListWidgetItem*> items = list->findItems(QString::fromStdString(name), Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1);
-        QPoint centre = list->visualItemRect(items.front()).center();
-        QCursor::setPos(list->viewport()->mapToGlobal(centre));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     });
 }
 
@@ -91,7 +79,7 @@ TEST_P(HostMenu, OpensAtTheCursorForTheSelectedHost)
         const Selection& row = GetParam();
         listOwnAndOtherHost();
         std::string name = row.own ? network.localName() : OTHER_HOST;
-        clickLine(name);
+        clickHostsListLine(name);
         QMenu* menu = popupmenus::waitForPopup();
         ASSERT_NE(menu, nullptr) << "the selection opened the host menu";
         EXPECT_EQ(onGui([] { return std::string(selectedHost); }), name);

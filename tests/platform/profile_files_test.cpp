@@ -1,5 +1,3 @@
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 
 #include "platform/kernel.h"
 #include "support/config_home.h"
+#include "support/private_file_system.h"
 
 namespace {
 
@@ -206,32 +205,6 @@ TEST(ProfileFiles, SomethingOtherThanAFileReadsAsMissingAndIsNotWritten)
     EXPECT_TRUE(std::filesystem::is_directory(home.file(fileName)));
 }
 
-// A small file system of its own over the configuration directory, in a mount namespace of
-// this test process, so that it can fail writes even for root.
-class PrivateFileSystem {
-public:
-    explicit PrivateFileSystem(const std::filesystem::path& where) : where_(where)
-    {
-        mounted_ = unshare(CLONE_NEWNS) == 0 &&
-                   mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   mount("tmpfs", where.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~PrivateFileSystem()
-    {
-        if (mounted_)
-            umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    bool makeReadOnly() const
-    {
-        return mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
-    }
-
-private:
-    std::filesystem::path where_;
-    bool mounted_ = false;
-};
-
 TEST(ProfileFiles, FailedWriteInUnwritableDirectoryLeavesOldFile)
 {
     ConfigHome home;
@@ -263,7 +236,7 @@ TEST(ProfileFiles, FailedWriteOnFullDiskLeavesOldFileAndNoTemporary)
         GTEST_SKIP() << "cannot mount a private file system here";
     const std::string before = "[A]\nX=1\n";
     home.write(fileName, before);
-    home.write("filler", std::string(64 * 1024, 'x'));
+    home.write("filler", std::string(PrivateFileSystem::SIZE_BYTES, 'x'));
     EXPECT_FALSE(WritePrivateProfileStringA("A", "Y", std::string(8192, '9').c_str(), fileName));
     EXPECT_EQ(home.read(fileName), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path()), {}), 2)

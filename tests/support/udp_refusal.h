@@ -5,3 +5,8 @@
 #pragma once
 
 bool refuseIPv4UdpSockets();
+
+// Makes every send of the calling thread, and of the threads it starts from then on, fail
+// with ENETUNREACH, as on a network that takes nothing: sendto, sendmsg and sendmmsg. Receiving
+// goes on. Likewise for good; false for an architecture the filter does not know.
+bool refuseSends();

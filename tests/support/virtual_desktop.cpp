@@ -59,6 +59,12 @@ VirtualDesktop::VirtualDesktop(WindowManager windowManager)
         failure_ = "icewm did not show its task bar (is the icewm package installed?)";
 }
 
+void VirtualDesktop::endDisplay()
+{
+    stopProgram(displayPid_, SIGKILL);
+    displayPid_ = -1;
+}
+
 VirtualDesktop::~VirtualDesktop()
 {
     stopProgram(windowManagerPid_, SIGTERM);

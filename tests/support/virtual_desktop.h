@@ -20,6 +20,9 @@ public:
     // Empty when the desktop runs; otherwise why it does not, for GTEST_SKIP.
     const std::string& failure() const { return failure_; }
 
+    // Ends the X server at once, as its crash would: every client loses its connection.
+    void endDisplay();
+
 private:
     std::filesystem::path folder_;
     pid_t displayPid_ = -1;
