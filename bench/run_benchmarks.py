@@ -225,10 +225,11 @@ class Bench:
         started = int(stamp.read_text())
         time.sleep(max(0.0, started / 1e9 + SETTLE_SECONDS - time.time()))
         rss = proc_status(program.pid, "VmRSS")
+        anonymous = proc_status(program.pid, "RssAnon")
         kill_group(program)
         ms = lambda at: (at - started) / 1e6 if at else None
         return {"mapped_ms": ms(mapped), "presence_ms": ms(value_of(heard, "first")),
-                "reply_ms": ms(value_of(heard, "reply")), "rss_kib": rss}
+                "reply_ms": ms(value_of(heard, "reply")), "rss_kib": rss, "anonymous_kib": anonymous}
 
     def start_up(self):
         runs = {"ours": [], "iptux": []}
@@ -255,7 +256,8 @@ class Bench:
             env = self.desktop.environment("tools")
             chats = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Chat Window"],
                                    env=env, capture_output=True, text=True).stdout.split()
-            samples.append({"rss_kib": proc_status(program.pid, "VmRSS"), "chat_windows": len(chats)})
+            samples.append({"rss_kib": proc_status(program.pid, "VmRSS"), "chat_windows": len(chats),
+                            "anonymous_kib": proc_status(program.pid, "RssAnon")})
             log(f"loaded footprint: {samples[-1]}")
             kill_group(announcer)
             kill_group(program)
@@ -447,11 +449,15 @@ def table(results, args):
         peer_rss = [r["rss_kib"] / 1024 for r in iptux]
         row(f"footprint: RSS {SETTLE_SECONDS} s after exec, MiB", rss, peer_rss, "<= 0.6 x iptux",
             statistics.median(rss) <= 0.6 * statistics.median(peer_rss))
+        # Resident memory less the pages of shared libraries and fonts: what the process itself holds.
+        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in ours],
+            [r["anonymous_kib"] / 1024 for r in iptux])
     if "loaded" in results:
         loaded = results["loaded"]
         windows = {r["chat_windows"] for r in loaded}
         row(f"footprint: RSS, 64 hosts + {'/'.join(map(str, sorted(windows)))} chat windows, MiB",
             [r["rss_kib"] / 1024 for r in loaded])
+        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in loaded])
     if "idle" in results:
         ours, iptux = results["idle"]["ours"], results["idle"]["iptux"]
         cpu = [r["cpu_percent"] for r in ours]
