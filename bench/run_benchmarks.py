@@ -522,6 +522,8 @@ def main():
     args = parser.parse_args()
     if os.geteuid() != 0:
         sys.exit("the benchmarks make network namespaces and need root")
+    # Stopped from outside, it still takes its network and desktop down.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     folder = Path(tempfile.mkdtemp(prefix="quillmere-bench-"))
     bench = None
     try:

@@ -24,4 +24,7 @@ for tool in datagram_peer map_watch exec_stamp; do
     g++ -std=c++20 -O2 -Wall -Wextra -o "$build_dir/bench/$tool" "$source_file" ${libraries[$tool]:-}
 done
 
-exec python3 "$root/bench/run_benchmarks.py" --build "$build_dir" "$@"
+# In a mount namespace of its own with a private /tmp/.X11-unix: the programs in the test hosts
+# reach the virtual display by its socket file there, which nothing outside can remove.
+exec unshare --mount sh -c 'mount -t tmpfs -o mode=1777 bench-x11 /tmp/.X11-unix && exec "$@"' sh \
+    python3 "$root/bench/run_benchmarks.py" --build "$build_dir" "$@"
