@@ -82,8 +82,16 @@ int main(int argc, char** argv)
         XEvent event;
         XNextEvent(display, &event);
         const std::int64_t arrived = nowNs(CLOCK_REALTIME);
-        if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display))
-            XSelectInput(display, event.xcreatewindow.window, StructureNotifyMask);
+        if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display)) {
+            const Window created = event.xcreatewindow.window;
+            XSelectInput(display, created, StructureNotifyMask);
+            // A watch that came too late to see the map event takes the moment it found the
+            // window mapped: later than the truth, never earlier.
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, created, &attributes) && attributes.map_state != IsUnmapped
+                && titleOf(display, created) == wanted)
+                mapped = nowNs(CLOCK_REALTIME);
+        }
         if (event.type == MapNotify && titleOf(display, event.xmap.window) == wanted)
             mapped = arrived;
     }

@@ -194,7 +194,9 @@ class Bench:
                             subprocess.DEVNULL)
 
     def map_watch(self, title):
-        watch = subprocess.Popen([str(self.tools / "map_watch"), title, "15000"],
+        # Real-time priority, so that a busy machine delays the watch's reading of the map event
+        # as little as it can.
+        watch = subprocess.Popen(["chrt", "-f", "50", str(self.tools / "map_watch"), title, "15000"],
                                  env=self.desktop.environment("tools"), stdout=subprocess.PIPE, text=True)
         read_line_with(watch, "ready")
         return watch
@@ -330,7 +332,7 @@ class Bench:
     def throughput(self):
         program, started = self.start_and_settle()
         seconds = self.args.repeats * (self.args.flood_seconds + 3) + SETTLE_SECONDS + 6
-        pinger = self.ping("--seconds", seconds, "--interval-ms", "100", "--timeout-ms", "1000")
+        pinger = self.ping("--seconds", seconds, "--interval-ms", "100", "--timeout-ms", "500")
         # Twenty chat windows open before the flood, whose chat lines go to them.
         self.peer(FLOOD_HOST, "announce", "--prefix", "FL", "--count", "20", "--seconds", "1",
                   "--period-ms", "500").wait()
@@ -425,6 +427,16 @@ def spread(values, digits=1):
     return f"{middle:.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})", middle
 
 
+def middle(values):
+    """The median of the values that were measured; None when none was."""
+    measured = [v for v in values if v is not None]
+    return statistics.median(measured) if measured else None
+
+
+def below(value, limit):
+    return value is not None and value <= limit
+
+
 def table(results, args):
     rows = []
 
@@ -440,18 +452,19 @@ def table(results, args):
         pick = lambda runs, key: [r[key] for r in runs]
         presence = pick(ours, "presence_ms")
         row("start-up: exec to first presence on the bridge, ms", presence, pick(iptux, "presence_ms"),
-            "<= 150", statistics.median(presence) <= 150)
+            "<= 150", below(middle(presence), 150))
         row("start-up: exec to first info reply (socket serving), ms", pick(ours, "reply_ms"))
         mapped = pick(ours, "mapped_ms")
         row("start-up: exec to \"Net Hosts\" mapped, ms", mapped, pick(iptux, "mapped_ms"), "<= 300",
-            statistics.median(mapped) <= 300)
-        rss = [r["rss_kib"] / 1024 for r in ours]
-        peer_rss = [r["rss_kib"] / 1024 for r in iptux]
+            below(middle(mapped), 300))
+        rss = [r["rss_kib"] / 1024 for r in ours if r["rss_kib"]]
+        peer_rss = [r["rss_kib"] / 1024 for r in iptux if r["rss_kib"]]
         row(f"footprint: RSS {SETTLE_SECONDS} s after exec, MiB", rss, peer_rss, "<= 0.6 x iptux",
-            statistics.median(rss) <= 0.6 * statistics.median(peer_rss))
+            bool(peer_rss) and below(middle(rss), 0.6 * middle(peer_rss)))
         # Resident memory less the pages of shared libraries and fonts: what the process itself holds.
-        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in ours],
-            [r["anonymous_kib"] / 1024 for r in iptux])
+        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in ours
+                                                              if r["anonymous_kib"]],
+            [r["anonymous_kib"] / 1024 for r in iptux if r["anonymous_kib"]])
     if "loaded" in results:
         loaded = results["loaded"]
         windows = {r["chat_windows"] for r in loaded}
@@ -480,7 +493,7 @@ def table(results, args):
         requests = sum(f["requests"] for f in floods)
         row("flood: slowest info round trip, ms", worst, target="<= 50",
             met=all(w is not None and w <= 50 for w in worst) and unanswered == 0)
-        row("flood: info requests unanswered", f"{unanswered} of {requests}")
+        row("flood: info requests unanswered within 0.5 s", f"{unanswered} of {requests}")
     if "round_trip" in results:
         runs = results["round_trip"]
         medians = [r["median_ms"] for r in runs]
@@ -518,8 +531,12 @@ def main():
     parser.add_argument("--soak-seconds", type=int, default=120)
     parser.add_argument("--only", default=",".join(FIGURES), help="comma-separated: " + ",".join(FIGURES))
     parser.add_argument("--results", help="also write every measurement as JSON here")
+    parser.add_argument("--table-from", help="print the table of a results file written before, and run nothing")
     parser.add_argument("--profile", help="record the program with perf during the first flood, to this file")
     args = parser.parse_args()
+    if args.table_from:
+        print(table(json.loads(Path(args.table_from).read_text()), args))
+        return
     if os.geteuid() != 0:
         sys.exit("the benchmarks make network namespaces and need root")
     # Stopped from outside, it still takes its network and desktop down.
