@@ -60,11 +60,11 @@ await_links_up() {
 }
 
 add_host() {
-    local net=$1 number=$2 spec=$3
-    local name=${spec%%:*} networks=1 ns="$net-$number" device=0 bridge links=()
-    [[ $spec == *:* ]] && networks=${spec#*:}
+    local net=$1 number=$2 entry=$3
+    local name=${entry%%:*} networks=1 ns="$net-$number" device=0 bridge links=()
+    [[ $entry == *:* ]] && networks=${entry#*:}
     [ "$networks" = none ] && networks=
-    [[ $networks =~ ^[12]{0,2}$ ]] || { echo "bad networks in host $spec" >&2; return 2; }
+    [[ $networks =~ ^[12]{0,2}$ ]] || { echo "bad networks in host $entry" >&2; return 2; }
     ip netns add "$ns"
     ip -n "$ns" link set lo up
     for bridge in $(grep -o . <<<"$networks" || true); do
@@ -80,7 +80,7 @@ add_host() {
 }
 
 up() {
-    local net=$1 number=0 spec bridge
+    local net=$1 number=0 entry bridge
     shift
     [ $# -ge 1 ] || usage
     mkdir -p "$state_root"
@@ -96,9 +96,9 @@ up() {
         ip -n "$net-sw" link add "br$bridge" type bridge forward_delay 0
         ip -n "$net-sw" link set "br$bridge" up
     done
-    for spec in "$@"; do
+    for entry in "$@"; do
         number=$((number + 1))
-        add_host "$net" "$number" "$spec"
+        add_host "$net" "$number" "$entry"
     done
     trap - ERR
 }

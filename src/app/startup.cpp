@@ -66,7 +66,7 @@ void createHostsWindow()
 int runMessageLoop()
 {
     MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageA(&message, nullptr, 0, 0) != 0) {
         if (routeToChatWindows(&message))
             continue;
         if (routeToInfoWindows(&message))

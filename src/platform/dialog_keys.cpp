@@ -32,21 +32,28 @@ HWND defaultButton(const Window& dialog)
     return nullptr;
 }
 
+bool isTabStop(HWND child)
+{
+    Window* control = findWindow(child);
+    return control != nullptr && (control->style & WS_TABSTOP) && isUsable(*control);
+}
+
+// Tab goes on from the focused control in template order, also from one that Tab does not
+// visit itself; Shift+Tab goes back.
 void moveFocus(HWND dialog, bool backwards)
 {
-    std::vector<HWND> stops = tabStops(dialog);
-    if (stops.empty())
-        return;
-    auto current = std::find(stops.begin(), stops.end(), focusedControl(dialog));
-    std::size_t index = 0;
-    if (current != stops.end()) {
-        std::size_t at = static_cast<std::size_t>(current - stops.begin());
-        index = backwards ? (at + stops.size() - 1) % stops.size() : (at + 1) % stops.size();
-    } else if (backwards) {
-        index = stops.size() - 1;
+    std::vector<HWND> order = findWindow(dialog)->children;
+    if (backwards)
+        std::reverse(order.begin(), order.end());
+    auto current = std::find(order.begin(), order.end(), focusedControl(dialog));
+    std::size_t start = current == order.end() ? 0 : static_cast<std::size_t>(current - order.begin()) + 1;
+    for (std::size_t step = 0; step < order.size(); ++step) {
+        HWND candidate = order[(start + step) % order.size()];
+        if (isTabStop(candidate)) {
+            findWindow(candidate)->widget->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return;
+        }
     }
-    Window* next = findWindow(stops[index]);
-    next->widget->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 // Tab, Enter and Esc act on the dialog; every other key goes to its control.
@@ -87,8 +94,7 @@ std::vector<HWND> tabStops(HWND dialog)
     if (window == nullptr)
         return stops;
     for (HWND child : window->children) {
-        Window* control = findWindow(child);
-        if (control != nullptr && (control->style & WS_TABSTOP) && isUsable(*control))
+        if (isTabStop(child))
             stops.push_back(child);
     }
     return stops;

@@ -56,15 +56,15 @@ QRect dialogScreenRect(const DialogTemplate& dialog, const DialogFont& font, HWN
 
 bool createControl(HWND dialog, const DialogItemTemplate& item, const DialogFont& font)
 {
-    WindowSpec spec;
-    spec.windowClass = findWindowClass(item.className);
-    spec.style = item.style | WS_CHILD;
-    spec.exStyle = item.exStyle;
-    spec.text = item.text != nullptr ? QByteArray(item.text) : QByteArray();
-    spec.rect = dialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy);
-    spec.parentOrOwner = dialog;
-    spec.id = item.id;
-    HWND control = createWindow(spec);
+    WindowRequest request;
+    request.windowClass = findWindowClass(item.className);
+    request.style = item.style | WS_CHILD;
+    request.exStyle = item.exStyle;
+    request.text = item.text != nullptr ? QByteArray(item.text) : QByteArray();
+    request.rect = dialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy);
+    request.parentOrOwner = dialog;
+    request.id = item.id;
+    HWND control = createWindow(request);
     if (control != nullptr && (item.style & WS_VISIBLE))
         ShowWindow(control, SW_SHOW);
     return control != nullptr;
@@ -73,19 +73,19 @@ bool createControl(HWND dialog, const DialogItemTemplate& item, const DialogFont
 HWND createDialogWindow(const DialogTemplate& dialog, const DialogFont& font, HWND owner,
                         DLGPROC dialogProc, LPARAM initParam)
 {
-    WindowSpec spec;
+    WindowRequest request;
     // A template that names a class is driven by that class's procedure.
-    spec.windowClass = dialog.className != nullptr ? findWindowClass(dialog.className) : &dialogClass();
-    spec.style = dialog.style;
-    spec.exStyle = dialog.exStyle;
-    spec.text = dialog.caption != nullptr ? QByteArray(dialog.caption) : QByteArray();
-    spec.rect = dialogScreenRect(dialog, font, owner);
-    spec.parentOrOwner = owner;
-    spec.createParam = initParam;
-    spec.isDialog = true;
-    spec.dialogProcedure = dialogProc;
-    spec.font = font.font;
-    return createWindow(spec);
+    request.windowClass = dialog.className != nullptr ? findWindowClass(dialog.className) : &dialogClass();
+    request.style = dialog.style;
+    request.exStyle = dialog.exStyle;
+    request.text = dialog.caption != nullptr ? QByteArray(dialog.caption) : QByteArray();
+    request.rect = dialogScreenRect(dialog, font, owner);
+    request.parentOrOwner = owner;
+    request.createParam = initParam;
+    request.isDialog = true;
+    request.dialogProcedure = dialogProc;
+    request.font = font.font;
+    return createWindow(request);
 }
 
 bool createControls(HWND window, const DialogTemplate& dialog, const DialogFont& font)

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +32,11 @@ public:
     bool event(QEvent* event) override;
 };
 
+// Set once the process has begun to exit. From then on no thread waits for the GUI thread, and
+// threads still running reach neither the queue nor Qt, which are going away. Constant-
+// initialised, so that it stands before any code runs and after everything else has gone.
+std::atomic<bool> processExiting{false};
+
 struct QueueState {
     std::mutex mutex;
     std::condition_variable sentHandled;
@@ -40,8 +44,6 @@ struct QueueState {
     std::deque<std::shared_ptr<SentMessage>> sent;
     bool quitPending = false;
     int quitCode = 0;
-    // Set once the process has begun to exit: from then on nobody waits for the GUI thread.
-    bool exiting = false;
     std::atomic<bool> wakePending{false};
     int modalDepth = 0;
     MessagePump* pump = nullptr;
@@ -73,7 +75,7 @@ void markExiting()
 {
     QueueState& state = queueState();
     std::lock_guard lock(state.mutex);
-    state.exiting = true;
+    processExiting = true;
     state.sentHandled.notify_all();
 }
 
@@ -176,31 +178,23 @@ LRESULT sendFromOtherThread(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     QueueState& state = queueState();
     auto request = std::make_shared<SentMessage>(SentMessage{window, message, wParam, lParam});
     std::unique_lock lock(state.mutex);
-    if (state.exiting)
+    if (processExiting)
         return 0;
     state.sent.push_back(request);
     lock.unlock();
     wakeMessageQueue();
     lock.lock();
-    state.sentHandled.wait(lock, [&] { return request->done || state.exiting; });
+    state.sentHandled.wait(lock, [&] { return request->done || processExiting; });
     return request->done ? request->result : 0;
 }
 
 }
 
-bool onGuiThread()
-{
-    return QThread::currentThread() == qtApplication().thread();
-}
-
 void wakeMessageQueue()
 {
+    if (processExiting)
+        return;
     QueueState& state = queueState();
-    {
-        std::lock_guard lock(state.mutex);
-        if (state.exiting)
-            return;
-    }
     if (!state.wakePending.exchange(true))
         QCoreApplication::postEvent(state.pump, new QEvent(wakeEvent()));
 }
@@ -253,6 +247,8 @@ LRESULT DispatchMessageA(const MSG* message)
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (processExiting)
+        return FALSE;
     if (window != nullptr && findWindow(window) == nullptr)
         return FALSE;
     QueueState& state = queueState();
@@ -268,6 +264,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (processExiting)
+        return 0;
     if (!onGuiThread())
         return sendFromOtherThread(window, message, wParam, lParam);
     return callWindowProcedure(window, message, wParam, lParam);

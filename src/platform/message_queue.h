@@ -2,10 +2,8 @@
 // post messages (controls, keys, timers) or wait modally (popup menus, message boxes).
 #pragma once
 
+#include "platform/gui_thread.h"
 #include "platform/user_interface.h"
-
-// Whether the caller runs on the thread that owns the Qt application and every window.
-bool onGuiThread();
 
 // Wakes the GUI thread's event loop, so that a waiting GetMessageA or a modal wait looks at
 // the queue again. Any thread may call it.

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include "platform/taskbar_entry.h"
+
 namespace {
 
 bool hasCaption(DWORD style)
@@ -52,8 +54,17 @@ Qt::WindowFlags windowFlagsFor(DWORD style, DWORD exStyle, bool isDialog)
 TopLevelWidget::TopLevelWidget(HWND window, DWORD style, DWORD exStyle, bool isDialog)
     : QWidget(nullptr, windowFlagsFor(style, exStyle, isDialog)),
       window_(window),
-      drawsBorder_(!hasCaption(style) && (style & WS_BORDER) != 0)
+      drawsBorder_(!hasCaption(style) && (style & WS_BORDER) != 0),
+      toolWindow_((exStyle & WS_EX_TOOLWINDOW) != 0)
 {
+}
+
+// The show event comes before the window is mapped, when the desktop still reads its states.
+void TopLevelWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (toolWindow_)
+        keepOutOfTaskbar(this);
 }
 
 // The desktop's close box asks; the window's procedure decides.

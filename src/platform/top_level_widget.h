@@ -13,12 +13,14 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     HWND window_;
     // A bordered window without a caption gets no decoration from the desktop, so it draws
     // its border itself.
     bool drawsBorder_;
+    bool toolWindow_;
 };
 
 // The window flags that stand for a top-level window's styles.

@@ -10,7 +10,7 @@
 
 struct WindowClass;
 
-struct WindowSpec {
+struct WindowRequest {
     const WindowClass* windowClass = nullptr;
     DWORD exStyle = 0;
     DWORD style = 0;
@@ -27,4 +27,4 @@ struct WindowSpec {
 
 // Makes the window and its widget and runs WM_CREATE. The window is left hidden: the caller
 // shows it once it is complete. Null when the class procedure refused the creation.
-HWND createWindow(const WindowSpec& spec);
+HWND createWindow(const WindowRequest& request);

@@ -37,12 +37,31 @@ QPoint clientOriginOnScreen(const Window& window)
     return parentOrigin + window.widget->pos();
 }
 
-QRect outerScreenRect(const Window& window)
+// Where the program sees a top-level window's outer corner: the corner of the desktop's own
+// frame, less the shift by which the desktop placed that frame away from the corner asked for.
+// Window managers differ there (one honours the corner, another offsets it by its border or
+// its title bar); without the shift a saved position would creep by it on every run.
+QPoint outerCorner(Window& window)
+{
+    const QPoint actual = window.widget->frameGeometry().topLeft();
+    const bool placedByDesktop = window.widget->frameGeometry() != window.widget->geometry() ||
+                                 actual != window.placedCorner.value_or(actual);
+    if (window.placedCorner && window.widget->isVisible() && placedByDesktop) {
+        window.desktopShift = actual - *window.placedCorner;
+        window.placedCorner.reset();
+    }
+    return actual - window.desktopShift;
+}
+
+QRect outerScreenRect(Window& window)
 {
     if (window.widget == nullptr)
         return {};
     QRect client(clientOriginOnScreen(window), window.widget->size());
-    return client.marginsAdded(nonClientMargins(window));
+    QRect outer = client.marginsAdded(nonClientMargins(window));
+    if (!window.isChild())
+        outer.moveTopLeft(outerCorner(window));
+    return outer;
 }
 
 void setOuterRect(Window& window, const QRect& rect)
@@ -51,7 +70,16 @@ void setOuterRect(Window& window, const QRect& rect)
         return;
     QRect client = rect.marginsRemoved(nonClientMargins(window));
     client.setSize(client.size().expandedTo(QSize(0, 0)));
-    window.widget->setGeometry(client);
+    if (window.isChild()) {
+        window.widget->setGeometry(client);
+        return;
+    }
+    window.widget->resize(client.size());
+    // A window that keeps its corner is only resized: moving it would place it anew.
+    if (outerScreenRect(window).topLeft() == rect.topLeft())
+        return;
+    window.placedCorner = rect.topLeft();
+    window.widget->move(rect.topLeft());
 }
 
 BOOL GetWindowRect(HWND handle, RECT* rect)
@@ -69,14 +97,7 @@ BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
     Window* window = findWindow(handle);
     if (window == nullptr || window->widget == nullptr)
         return FALSE;
-    QRect wanted(x, y, std::max(width, 0), std::max(height, 0));
-    // Where the desktop's real frame differs from the modelled one, moving a window to where it
-    // already stands could shift it: a window that keeps its place is only resized.
-    QRect current = outerScreenRect(*window);
-    if (!window->isChild() && current.topLeft() == wanted.topLeft())
-        window->widget->resize(wanted.marginsRemoved(nonClientMargins(*window)).size().expandedTo(QSize(0, 0)));
-    else
-        setOuterRect(*window, wanted);
+    setOuterRect(*window, QRect(x, y, std::max(width, 0), std::max(height, 0)));
     if (repaint)
         window->widget->update();
     return TRUE;

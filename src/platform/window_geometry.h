@@ -1,7 +1,8 @@
 // Window rectangles as Windows speaks them. A top-level window's outer rectangle holds a
 // modelled non-client area around the Qt widget, which is the client area: a 3-pixel frame
-// on each side and, with a caption, the small caption above. A child's outer rectangle is its
-// widget's, relative to the parent's client area.
+// on each side and, with a caption, the small caption above; its corner is where the program
+// placed the desktop's real frame. A child's outer rectangle is its widget's, relative to the
+// parent's client area.
 #pragma once
 
 #include <QMargins>
@@ -12,7 +13,7 @@ struct Window;
 QMargins nonClientMargins(const Window& window);
 
 // Outer rectangle, on the screen for every window.
-QRect outerScreenRect(const Window& window);
+QRect outerScreenRect(Window& window);
 
 // Places the window: rect is in the parent's client coordinates for a child, else on the
 // screen.

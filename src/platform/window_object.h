@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/user_interface.h"
@@ -29,6 +31,10 @@ struct Window {
     QPointer<QWidget> widget;
     std::vector<HWND> children;  // in creation order, which is the dialog's tab order
     bool destroying = false;
+    // Top-level windows: the outer corner the program last asked for, until the desktop has
+    // placed the window, and how far the desktop put the frame's corner from the one asked for.
+    std::optional<QPoint> placedCorner;
+    QPoint desktopShift;
 
     bool isChild() const { return (style & WS_CHILD) != 0; }
 };

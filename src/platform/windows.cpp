@@ -15,18 +15,18 @@
 
 namespace {
 
-std::unique_ptr<Window> makeWindowRecord(const WindowSpec& spec)
+std::unique_ptr<Window> makeWindowRecord(const WindowRequest& request)
 {
     auto window = std::make_unique<Window>();
-    window->windowClass = spec.windowClass;
-    window->procedure = spec.windowClass->procedure;
-    window->dialogProcedure = spec.dialogProcedure;
-    window->isDialog = spec.isDialog;
-    window->style = spec.style & ~WS_VISIBLE;
-    window->exStyle = spec.exStyle;
-    window->id = spec.id;
-    window->text = spec.text;
-    window->extraBytes.assign(static_cast<std::size_t>(spec.windowClass->windowExtraBytes), 0);
+    window->windowClass = request.windowClass;
+    window->procedure = request.windowClass->procedure;
+    window->dialogProcedure = request.dialogProcedure;
+    window->isDialog = request.isDialog;
+    window->style = request.style & ~WS_VISIBLE;
+    window->exStyle = request.exStyle;
+    window->id = request.id;
+    window->text = request.text;
+    window->extraBytes.assign(static_cast<std::size_t>(request.windowClass->windowExtraBytes), 0);
     return window;
 }
 
@@ -104,12 +104,12 @@ void destroyTree(HWND handle)
 
 }
 
-HWND createWindow(const WindowSpec& spec)
+HWND createWindow(const WindowRequest& request)
 {
-    if (spec.windowClass == nullptr || !onGuiThread())
+    if (request.windowClass == nullptr || !onGuiThread())
         return nullptr;
-    std::unique_ptr<Window> record = makeWindowRecord(spec);
-    if (!relate(*record, spec.parentOrOwner))
+    std::unique_ptr<Window> record = makeWindowRecord(request);
+    if (!relate(*record, request.parentOrOwner))
         return nullptr;
     HWND handle = addWindow(std::move(record));
     Window& window = *findWindow(handle);
@@ -117,14 +117,18 @@ HWND createWindow(const WindowSpec& spec)
         parent->children.push_back(handle);
     QWidget* widget = makeWidget(window);
     attachWidget(window, widget);
-    if (spec.font)
-        widget->setFont(*spec.font);
+    if (request.font)
+        widget->setFont(*request.font);
     if (!window.isChild())
-        widget->setWindowTitle(windowTitleText(ansiToQString(spec.text.constData())));
-    setOuterRect(window, spec.rect);
-    if (window.isChild())
+        widget->setWindowTitle(windowTitleText(ansiToQString(request.text.constData())));
+    setOuterRect(window, request.rect);
+    // A new child goes to the bottom of its siblings, as on Windows, so that a dialog's first
+    // control stands above the later ones where they overlap.
+    if (window.isChild()) {
         widget->setVisible(false);
-    if (callWindowProcedure(handle, WM_CREATE, 0, spec.createParam) == -1) {
+        widget->lower();
+    }
+    if (callWindowProcedure(handle, WM_CREATE, 0, request.createParam) == -1) {
         DestroyWindow(handle);
         return nullptr;
     }
@@ -135,17 +139,17 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int width, int height, HWND parent, HMENU menu, HINSTANCE, LPVOID param)
 {
     qtApplication();
-    WindowSpec spec;
-    spec.windowClass = findWindowClass(className);
-    spec.exStyle = exStyle;
-    spec.style = style;
-    spec.text = windowName != nullptr ? QByteArray(windowName) : QByteArray();
-    spec.rect = QRect(x, y, std::max(width, 0), std::max(height, 0));
-    spec.parentOrOwner = parent;
+    WindowRequest request;
+    request.windowClass = findWindowClass(className);
+    request.exStyle = exStyle;
+    request.style = style;
+    request.text = windowName != nullptr ? QByteArray(windowName) : QByteArray();
+    request.rect = QRect(x, y, std::max(width, 0), std::max(height, 0));
+    request.parentOrOwner = parent;
     // A child's "menu" is its control identifier.
-    spec.id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<UINT_PTR>(menu)) : 0;
-    spec.createParam = reinterpret_cast<LPARAM>(param);
-    HWND window = createWindow(spec);
+    request.id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<UINT_PTR>(menu)) : 0;
+    request.createParam = reinterpret_cast<LPARAM>(param);
+    HWND window = createWindow(request);
     if (window != nullptr && (style & WS_VISIBLE))
         ShowWindow(window, SW_SHOW);
     return window;
@@ -204,8 +208,6 @@ BOOL ShowWindow(HWND handle, int command)
         return wasVisible;
     }
     window->widget->show();
-    if (!window->isChild())
-        window->widget->raise();
     return wasVisible;
 }
 

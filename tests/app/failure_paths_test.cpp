@@ -2,6 +2,9 @@
 // or there is no local address.
 #include <gtest/gtest.h>
 
+#include "startup_recorder.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -16,53 +19,50 @@
 #include "app/tray_icon.h"
 #include "hosts/host_table.h"
 #include "net/datagram.h"
+#include "net/network.h"
 #include "res/resource_ids.h"
 #include "app/preferences.h"
+#include "support/child_process.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
-#include "support/endpoint.h"
-#include "support/message_boxes.h"
+#include "support/message_box_watch.h"
+#include "support/shown_boxes.h"
+#include "support/udp_refusal.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
 #include "support/test_network.h"
-#include "support/virtual_display.h"
+#include "support/desktop_windows.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
 using inprocess::onGui;
 
-std::string fromEnvironment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 // The program itself, on a desktop with a notification area, with the kernel refusing UDP
 // sockets: one box before any window, no icon ever, exit code 0 once the box is closed.
 TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
 {
-    std::string program = fromEnvironment("QUILLMERE_PROGRAM");
-    std::string shim = fromEnvironment("QUILLMERE_BINARY_DIR") + "/tests/librefuse_udp_socket.so";
-    if (program.empty())
+    const char* program = std::getenv("QUILLMERE_PROGRAM");
+    if (program == nullptr)
         GTEST_SKIP() << "QUILLMERE_PROGRAM is not set: run the tests through ctest";
     TestNetwork net(std::vector<TestHost>{{ProgramAndPeer::OWN_NAME}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDisplay display(true);
-    SKIP_WITHOUT_DISPLAY(display);
+    VirtualDesktop desktop;
+    if (!desktop.failure().empty())
+        GTEST_SKIP() << desktop.failure();
     ConfigHome home;
+    // Inherited by the program started next, from its first instruction on.
+    ASSERT_TRUE(refuseIPv4UdpSockets());
 
-    HostProcess instance = net.start(1, {program},
-                                     {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
-                                      "LD_PRELOAD=" + shim,
-                                      "ASAN_OPTIONS=verify_asan_link_order=0"});
+    HostProcess instance = net.start(1, {program});
     std::set<std::string> boxesSeen;
     bool otherWindowSeen = false;
     bool iconSeen = false;
     auto look = [&] {
-        for (const std::string& box : display.windowsTitled("Initialization Error"))
+        for (const std::string& box : windowsTitled("Initialization Error"))
             boxesSeen.insert(box);
-        otherWindowSeen = otherWindowSeen || !display.windowsTitled("Net Hosts").empty();
-        iconSeen = iconSeen || display.trayIconCount() > 0;
+        otherWindowSeen = otherWindowSeen || !windowsTitled("Net Hosts").empty();
+        iconSeen = iconSeen || !trayIconWindows().empty();
     };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (boxesSeen.empty() && std::chrono::steady_clock::now() < deadline && instance.wait(0) == -1) {
@@ -74,7 +74,7 @@ TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
     look();
     EXPECT_EQ(boxesSeen.size(), 1u);
     EXPECT_FALSE(otherWindowSeen) << "the box comes before any window";
-    display.run("xdotool windowactivate --sync " + *boxesSeen.begin() + " key Return");
+    commandOutput("xdotool windowactivate --sync " + *boxesSeen.begin() + " key Return");
     while (instance.wait(50) == -1 && std::chrono::steady_clock::now() < deadline)
         look();
     EXPECT_EQ(instance.wait(0), 0) << "exit code";
@@ -88,36 +88,37 @@ bool visible(HWND window)
     return onGui([&] { return IsWindowVisible(window) != 0; });
 }
 
-// Start-up binds to the first address, which the host no longer has: one box, during which
-// the hosts window is still hidden; then the program runs on and another address can be had.
+// Start-up binds to the first address, which the host no longer has: one box while the hosts
+// window is still hidden; then the program runs on and another address can be had.
 TEST(FailurePaths, BindingFailureAtStartUpShowsOneBoxAndRunsOn)
 {
     ProgramAndPeer hosts("12", 2);
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
     hosts.changeProgramAddress("addr del " + ProgramAndPeer::programAddress(1) + "/24 dev eth0");
     ConfigHome home;
-    int exitCode = inprocess::runProgram([&] {
-        ASSERT_TRUE(inprocess::waitUntil([] { return !messageboxes::shown().empty(); }));
-        EXPECT_FALSE(visible(onGui([] { return hostsWindow; }))) << "still hidden during the box";
-        EXPECT_EQ(inprocess::splashStatus(), "Starting net and waiting for hosts...");
-        EXPECT_EQ(onGui(messageboxes::closeAll),
-                  std::vector<std::string>{"Initialization Error: Socket binding failed!"});
-
-        inprocess::waitForStartup();
-        inprocess::stopTickTimer();
+    MessageBoxWatch boxes;
+    StartupRecorder recorder;
+    const std::vector<std::string> oneBindingFailure = {"Initialization Error: Socket binding failed!"};
+    int exitCode = inprocess::runStarted([&] {
+        EXPECT_EQ(shownBoxes(boxes), oneBindingFailure);
         EXPECT_TRUE(visible(onGui([] { return hostsWindow; })));
         std::uint32_t before = onGui([] { return tickCount; });
         inprocess::tick();
         EXPECT_EQ(onGui([] { return tickCount; }), before + 1) << "the program runs on";
-        EXPECT_TRUE(onGui(messageboxes::shown).empty()) << "one box only";
 
         EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST + 1), 1);
-        EXPECT_TRUE(onGui(messageboxes::shown).empty());
         deliverToProgram(*hosts.peer, ProgramAndPeer::programAddress(2),
                          datagram(DG_PRESENCE, ProgramAndPeer::PEER_NAME));
         EXPECT_TRUE(onGui([] { return hostTable.contains(ProgramAndPeer::PEER_NAME); }));
+        EXPECT_EQ(shownBoxes(boxes), oneBindingFailure) << "one box only";
     });
     EXPECT_EQ(exitCode, 0);
+    const std::vector<std::string> lastSteps = {"status Starting net and waiting for hosts...",
+                                                "message box Socket binding failed!",
+                                                "hosts window shown"};
+    auto shown = std::find(recorder.seen.begin(), recorder.seen.end(), lastSteps.back());
+    ASSERT_GE(shown - recorder.seen.begin(), 2);
+    EXPECT_EQ(std::vector<std::string>(shown - 2, shown + 1), lastSteps);
 }
 
 // A host with no interface but loopback: no box, an empty submenu, and the program runs.
@@ -128,10 +129,10 @@ TEST(FailurePaths, NoLocalAddressLeavesTheSubmenuEmptyAndRuns)
         becomeHost(net, 1);
     else
         withoutLocalAddresses();
-    ASSERT_EQ(endpoint::addressCount(), 0);
+    ASSERT_EQ(network.addressCount, 0);
     ConfigHome home;
-    int exitCode = inprocess::runStarted([] {
-        EXPECT_TRUE(onGui(messageboxes::shown).empty());
+    MessageBoxWatch boxes;
+    int exitCode = inprocess::runStarted([&] {
         EXPECT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 0);
         EXPECT_EQ(onGui([] { return GetSubMenu(trayMenu, 2); }), onGui([] { return interfaceMenu; }));
         EXPECT_TRUE(visible(onGui([] { return hostsWindow; })));
@@ -140,6 +141,7 @@ TEST(FailurePaths, NoLocalAddressLeavesTheSubmenuEmptyAndRuns)
         EXPECT_EQ(onGui([] { return tickCount; }), before + 1);
     });
     EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 }

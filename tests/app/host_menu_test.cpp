@@ -19,10 +19,10 @@
 #include "app/tray_icon.h"
 #include "hosts/host_table.h"
 #include "hosts/hosts_list.h"
+#include "net/network.h"
 #include "platform/window_object.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
-#include "support/endpoint.h"
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
 #include "support/table_rows.h"
@@ -42,7 +42,7 @@ QListWidget* hostsList()
 void listOwnAndOtherHost()
 {
     onGui([] {
-        hostTable.addOrUpdate(endpoint::localName(), 0, tickCount);
+        hostTable.addOrUpdate(network.localName(), 0, tickCount);
         hostTable.addOrUpdate(OTHER_HOST, 0, tickCount);
         refillHostsList();
     });
@@ -90,7 +90,7 @@ TEST_P(HostMenu, OpensAtTheCursorForTheSelectedHost)
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
         const Selection& row = GetParam();
         listOwnAndOtherHost();
-        std::string name = row.own ? endpoint::localName() : OTHER_HOST;
+        std::string name = row.own ? network.localName() : OTHER_HOST;
         clickLine(name);
         QMenu* menu = popupmenus::waitForPopup();
         ASSERT_NE(menu, nullptr) << "the selection opened the host menu";

@@ -11,9 +11,9 @@
 #include "app/splash_panel.h"
 #include "hosts/host_table.h"
 #include "net/datagram.h"
+#include "net/network.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
-#include "support/endpoint.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
 #include "support/table_rows.h"
@@ -203,7 +203,7 @@ TEST(HostMenuCommands, ReachTheSelectedHostWhileItIsKnown)
     auto own = [](int type) { return datagram(type, OWN_NAME); };
     int exitCode = inprocess::runStarted([&] {
         onGui([] {
-            hostTable.addOrUpdate(PEER_NAME, endpoint::addressValue(ProgramAndPeer::peerAddress().c_str()), tickCount);
+            hostTable.addOrUpdate(PEER_NAME, inet_addr(ProgramAndPeer::peerAddress().c_str()), tickCount);
             std::snprintf(selectedHost, sizeof(selectedHost), "%s", PEER_NAME);
         });
         EXPECT_EQ(inprocess::command(IDM_RING), 1);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,32 +19,22 @@
 #include "app/process_handles.h"
 #include "app/splash_panel.h"
 #include "app/tray_icon.h"
+#include "platform/qt_application.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
-#include "support/virtual_display.h"
+#include "support/child_process.h"
+#include "support/desktop_windows.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
 using inprocess::onGui;
 
-// The process's Qt application, made on first use, is to show on the virtual display.
-void useDisplay(const VirtualDisplay& display)
+bool waitForIconCount(std::size_t count)
 {
-    setenv("DISPLAY", display.name().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-}
-
-bool waitForIconCount(const VirtualDisplay& display, int count)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (display.trayIconCount() != count) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return true;
+    return waitFor([&] { return trayIconWindows().size() == count; }, std::chrono::seconds(5));
 }
 
 bool visible(HWND window)
@@ -51,38 +42,44 @@ bool visible(HWND window)
     return onGui([&] { return IsWindowVisible(window) != 0; });
 }
 
+// The process's Qt application, made after the desktop, shows on it.
 class NotificationArea : public testing::Test {
 protected:
     void SetUp() override
     {
-        SKIP_WITHOUT_DISPLAY(display);
-        useDisplay(display);
+        if (!desktop.failure().empty())
+            GTEST_SKIP() << desktop.failure();
     }
-    VirtualDisplay display{true};
+    VirtualDesktop desktop;
     ConfigHome home;
 };
 
 TEST_F(NotificationArea, IconShowsFromStartUpAndGoesAtExit)
 {
-    int exitCode = inprocess::runWithoutNetwork([&] {
+    int exitCode = inprocess::runWithoutNetwork([] {
         EXPECT_TRUE(onGui([] { return trayIconAdded; }));
-        EXPECT_TRUE(waitForIconCount(display, 1)) << "one icon in the notification area";
+        EXPECT_TRUE(waitForIconCount(1)) << "one icon in the notification area";
+        EXPECT_EQ(onGui([] {
+                      QList<QSystemTrayIcon*> icons = qtApplication().findChildren<QSystemTrayIcon*>();
+                      return icons.size() == 1 ? icons.front()->toolTip().toStdString() : std::string();
+                  }),
+                  "Quillmere II");
         inprocess::postCommand(IDM_EXIT);
         EXPECT_TRUE(inprocess::waitUntil(inprocess::programEnded));
-        EXPECT_TRUE(waitForIconCount(display, 0)) << "the icon went with Exit";
+        EXPECT_TRUE(waitForIconCount(0)) << "the icon went with Exit";
     });
     EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(NotificationArea, LeftButtonOnTheIconOpensTheTrayMenuAndTheRightDoesNothing)
 {
-    EXPECT_EQ(inprocess::runWithoutNetwork([&] {
-        ASSERT_TRUE(waitForIconCount(display, 1));
-        std::string icon = display.trayIcons().front();
-        display.run("xdotool mousemove --window " + icon + " 8 8 click 3");
+    EXPECT_EQ(inprocess::runWithoutNetwork([] {
+        ASSERT_TRUE(waitForIconCount(1));
+        std::string icon = trayIconWindows().front();
+        commandOutput("xdotool mousemove --window " + icon + " 8 8 click 3");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_FALSE(popupmenus::popupOpen()) << "the right button does nothing";
-        display.run("xdotool mousemove --window " + icon + " 8 8 click 1");
+        commandOutput("xdotool mousemove --window " + icon + " 8 8 click 1");
         QMenu* menu = popupmenus::waitForPopup();
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(popupmenus::entries(menu).size(), 7u);

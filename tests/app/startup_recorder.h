@@ -1,10 +1,11 @@
-// What start-up shows, as the user sees it happen: the splash panel's status texts and the
-// first showing of the hosts window, in order.
+// What start-up shows, as the user sees it happen: the splash panel's status texts, message
+// boxes and the showing of the hosts window, in order.
 #pragma once
 
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMessageBox>
 
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ protected:
             note("status " + qobject_cast<QLabel*>(widget)->text().toStdString());
         if (event->type() == QEvent::Show && widget->isWindow() && widget->windowTitle() == "Net Hosts")
             note("hosts window shown");
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(widget) != nullptr)
+            note("message box " + qobject_cast<QMessageBox*>(widget)->text().toStdString());
         return false;
     }
 

@@ -11,6 +11,8 @@
 #include "app/process_handles.h"
 #include "app/splash_panel.h"
 #include "app/tray_icon.h"
+#include "platform/window_classes.h"
+#include "platform/window_object.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/program_in_process.h"
@@ -56,10 +58,40 @@ TEST(Startup, WithoutPreferencesTheWindowStandsAtTheOriginShownAndNothingIsCheck
         char caption[80] = "";
         onGui([&] { GetWindowTextA(hostsWindow, caption, sizeof(caption)); });
         EXPECT_STREQ(caption, "Net Hosts");
-        EXPECT_NE(onGui([] { return hostsListBox; }), nullptr);
-        EXPECT_EQ(onGui([] { return GetDlgItem(hostsWindow, IDC_LIST); }), onGui([] { return hostsListBox; }));
     }), 0);
     EXPECT_EQ(home.read(PREFERENCES_FILE), "<missing>") << "nothing is saved without Save preferences";
+}
+
+// The classes and windows that start-up makes, as the windowing layer keeps them.
+TEST(Startup, WindowsHaveTheirClassesAndOwners)
+{
+    ConfigHome home;
+    EXPECT_EQ(inprocess::runWithoutNetwork([] {
+        onGui([] {
+            Window* owner = findWindow(ownerWindow);
+            ASSERT_NE(owner, nullptr);
+            EXPECT_EQ(owner->windowClass->name, "Quillmere");
+            EXPECT_EQ(owner->style, WS_OVERLAPPEDWINDOW);
+            EXPECT_FALSE(IsWindowVisible(ownerWindow)) << "the owner is never shown";
+
+            Window* hosts = findWindow(hostsWindow);
+            ASSERT_NE(hosts, nullptr);
+            EXPECT_EQ(hosts->windowClass->name, "Hosts Window");
+            EXPECT_EQ(hosts->windowClass->procedure, &hostsWindowProc);
+            EXPECT_EQ(hosts->windowClass->windowExtraBytes, DLGWINDOWEXTRA);
+            EXPECT_NE(hosts->windowClass->icon, nullptr);
+            EXPECT_NE(hosts->windowClass->smallIcon, nullptr);
+            EXPECT_EQ(hosts->owner, ownerWindow);
+
+            Window* splash = findWindow(splashPanel);
+            ASSERT_NE(splash, nullptr);
+            EXPECT_EQ(splash->owner, ownerWindow);
+            Window* list = findWindow(hostsListBox);
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->parent, hostsWindow);
+            EXPECT_EQ(list->id, IDC_LIST);
+        });
+    }), 0);
 }
 
 struct PlayWavePreference {

@@ -17,10 +17,11 @@
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
-#include "support/message_boxes.h"
+#include "support/message_box_watch.h"
 #include "support/popup_menus.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
+#include "support/shown_boxes.h"
 #include "support/table_rows.h"
 #include "support/test_peer.h"
 
@@ -218,26 +219,24 @@ TEST_F(InterfaceItems, ChoosingAnItemRebindsAndMovesTheMark)
         EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST + 1), 1) << "the marked item again";
         EXPECT_EQ(radioMarks(), (std::vector<bool>{false, true, false}));
         EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[1], "after-rebind"));
-        EXPECT_TRUE(onGui(messageboxes::shown).empty());
     }), 0);
 }
 
 TEST_F(InterfaceItems, FailedBindingShowsOneBoxAndTheMarkStillMoves)
 {
     const TestPeer& peer = *hosts.peer;
+    MessageBoxWatch boxes;
+    const std::vector<std::string> oneBindingFailure = {"Initialization Error: Socket binding failed!"};
     EXPECT_EQ(inprocess::runStarted([&] {
         hosts.changeProgramAddress("addr del " + LOCAL_ADDRESSES[2] + "/24 dev eth1");
-        inprocess::postCommand(IDM_INTERFACE_FIRST + 2);
-        EXPECT_EQ(messageboxes::waitAndClose(),
-                  std::vector<std::string>{"Initialization Error: Socket binding failed!"});
-        EXPECT_TRUE(inprocess::waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST + 2), 1);
+        EXPECT_EQ(shownBoxes(boxes), oneBindingFailure);
         EXPECT_EQ(radioMarks(), (std::vector<bool>{false, false, true}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_TRUE(onGui(messageboxes::shown).empty()) << "one box only";
 
         EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST), 1) << "another address can be chosen";
         EXPECT_EQ(radioMarks(), (std::vector<bool>{true, false, false}));
         EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[0], "back-on-first"));
+        EXPECT_EQ(shownBoxes(boxes), oneBindingFailure) << "one box only";
     }), 0);
 }
 

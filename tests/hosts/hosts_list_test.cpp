@@ -2,6 +2,9 @@
 // expiry of hosts that fell silent.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QListWidget>
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include "hosts/host_table.h"
 #include "hosts/hosts_list.h"
 #include "net/datagram.h"
+#include "platform/window_object.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
@@ -177,6 +181,19 @@ TEST_P(Expiry, HostGoesAtTheTickThatSeesTwoMore)
 
 INSTANTIATE_TEST_SUITE_P(Stamps, Expiry, testing::Values(0u, 41u, 0xfffffffeu, 0xffffffffu));
 
+// How often the list was emptied for a refill while the action ran.
+int refillsDuring(const std::function<void()>& action)
+{
+    auto* list = onGui([] { return widgetAs<QListWidget>(hostsListBox); });
+    int resets = 0;
+    QMetaObject::Connection counting = onGui([&] {
+        return QObject::connect(list->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    });
+    action();
+    onGui([&] { QObject::disconnect(counting); });
+    return resets;
+}
+
 TEST(HostsList, AdjacentSilentHostsGoInOneSweep)
 {
     ConfigHome home;
@@ -188,7 +205,7 @@ TEST(HostsList, AdjacentSilentHostsGoInOneSweep)
         hear("d-fresh", 9);
         hear("e-silent", 0);
         hear("f-silent", 8);
-        inprocess::tick();
+        EXPECT_EQ(refillsDuring(inprocess::tick), 1);
         EXPECT_EQ(listLines(), (std::vector<std::string>{"a-fresh", "d-fresh"}));
         EXPECT_EQ(onGui([] { return hostTable.count(); }), 2);
         RECT window = rectOf(hostsWindow);
@@ -208,7 +225,7 @@ TEST(HostsList, SweepThatRemovesNothingKeepsTheSelection)
         hear("first", 20);
         hear("second", 19);
         select(1);
-        inprocess::tick();
+        EXPECT_EQ(refillsDuring(inprocess::tick), 0);
         EXPECT_EQ(selection(), 1);
         inprocess::tick();
         EXPECT_EQ(selection(), LB_ERR) << "the sweep removed one and refilled the list";
@@ -260,10 +277,13 @@ TEST(HostsList, NewHostWhileSixtyFourAreListedRefillsTheSameLines)
         std::vector<std::string> before = listLines();
         ASSERT_EQ(before.size(), static_cast<std::size_t>(MAX_HOSTS));
         select(5);
-        deliverToProgram(*hosts.peer, ProgramAndPeer::programAddress(),
-                         datagram(DG_PRESENCE, "one-too-many"));
+        EXPECT_EQ(refillsDuring([&] {
+                      deliverToProgram(*hosts.peer, ProgramAndPeer::programAddress(),
+                                       datagram(DG_PRESENCE, "one-too-many"));
+                  }),
+                  1);
         EXPECT_EQ(listLines(), before);
-        EXPECT_EQ(selection(), LB_ERR) << "the list was refilled";
+        EXPECT_EQ(selection(), LB_ERR) << "the refill cleared the selection";
         EXPECT_FALSE(onGui([] { return hostTable.contains("one-too-many"); }));
     });
     EXPECT_EQ(exitCode, 0);
@@ -404,8 +424,14 @@ TEST(RealInstances, ListEachOtherWithinOneTickAndDropAStoppedOne)
 
     const std::string remaining = "hosts quill-one,quill-two fits";
     for (int index = 0; index < 2; ++index) {
-        ASSERT_TRUE(instances[index].waitForOutput(remaining, 12000)) << instances[index].output();
-        long long dropped = firstReport(instances[index].output(), remaining) - lastPresence;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+        std::vector<long long> times;
+        while ((times = reports(instances[index].output(), remaining)).empty() ||
+               times.back() < lastPresence) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << instances[index].output();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        long long dropped = times.back() - lastPresence;
         EXPECT_GE(dropped, 6000 - 300) << "instance " << index + 1;
         EXPECT_LE(dropped, 9000 + 300) << "instance " << index + 1;
     }

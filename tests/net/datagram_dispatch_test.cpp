@@ -12,8 +12,9 @@
 #include "hosts/host_table.h"
 #include "hosts/hosts_list.h"
 #include "net/datagram.h"
+#include "net/network.h"
+#include "res/resource_ids.h"
 #include "support/config_home.h"
-#include "support/endpoint.h"
 #include "support/datagram_delivery.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
@@ -164,7 +165,7 @@ std::vector<Host> collectedHosts;
 
 void collectHost(const HostEntry& entry)
 {
-    collectedHosts.push_back({entry.name, endpoint::addressText(entry.address), entry.lastSeenTick});
+    collectedHosts.push_back({entry.name, inet_ntoa(in_addr{entry.address}), entry.lastSeenTick});
 }
 
 std::vector<Host> tableNow()
@@ -194,13 +195,32 @@ void prepareKnownHosts()
 {
     inprocess::onGui([] {
         for (const Host& host : TABLE_BEFORE)
-            hostTable.addOrUpdate(host.name.c_str(), endpoint::addressValue(host.address.c_str()), host.lastSeenTick);
+            hostTable.addOrUpdate(host.name.c_str(), inet_addr(host.address.c_str()), host.lastSeenTick);
         refillHostsList();
         SendMessageA(hostsListBox, LB_SETCURSEL, 0, 0);
         tickCount = TICK_NOW;
         hideHostsWindow = 1;
         playWaveOnRing = 1;
     });
+}
+
+// The payload of a datagram: what follows the name's terminator.
+std::string payloadOf(const std::string& datagram)
+{
+    return datagram.substr(datagram.find('\0', 1) + 1);
+}
+
+// The chat window shows the line as coming from the sender: its name's first three
+// characters, ">", and the text handed on.
+void expectChatLine(const char* sender, const std::string& datagram)
+{
+    std::string line = inprocess::onGui([&] {
+        char text[256] = "";
+        SendDlgItemMessageA(chatSlots[findChatSlot(sender)].window, IDC_LIST, LB_GETTEXT, 0,
+                            reinterpret_cast<LPARAM>(text));
+        return std::string(text);
+    });
+    EXPECT_EQ(line, std::string(sender).substr(0, 3) + ">" + payloadOf(datagram));
 }
 
 void expectHandedOn(HandedOn expected, const char* sender, const TestPeer& peer)
@@ -217,8 +237,9 @@ void expectHandedOn(HandedOn expected, const char* sender, const TestPeer& peer)
     EXPECT_EQ(rang, expected == HandedOn::ring) << "ring alert";
     auto reply = peer.receive(std::chrono::milliseconds(300));
     EXPECT_EQ(reply.has_value(), expected == HandedOn::infoRequest) << "info reply to the peer";
-    if (reply)
+    if (reply) {
         EXPECT_EQ(reply->rfind(datagram(DG_INFO_REPLY, OWN_NAME), 0), 0u) << "a reply from us";
+    }
 }
 
 TEST_P(Dispatch, ActsOnTheTableAndHandsOn)
@@ -235,11 +256,16 @@ TEST_P(Dispatch, ActsOnTheTableAndHandsOn)
             deliverToProgram(peer, LOCAL_ADDRESS, bytes);
 
         EXPECT_EQ(tableNow(), testCase.tableAfter);
+        // A ring flashes the ringer's line by selecting it, so there the selection tells nothing.
         LRESULT selection = inprocess::onGui([] { return SendMessageA(hostsListBox, LB_GETCURSEL, 0, 0); });
-        EXPECT_EQ(selection, testCase.listRefilled ? LB_ERR : 0) << "a refill clears the selection";
+        if (testCase.handedOn != HandedOn::ring) {
+            EXPECT_EQ(selection, testCase.listRefilled ? LB_ERR : 0) << "a refill clears the selection";
+        }
         LRESULT lines = inprocess::onGui([] { return SendMessageA(hostsListBox, LB_GETCOUNT, 0, 0); });
         EXPECT_EQ(lines, static_cast<LRESULT>(testCase.tableAfter.size()));
         expectHandedOn(testCase.handedOn, testCase.sender, peer);
+        if (testCase.handedOn == HandedOn::chat)
+            expectChatLine(testCase.sender, testCase.datagrams.back());
     });
     EXPECT_EQ(exitCode, 0);
 }

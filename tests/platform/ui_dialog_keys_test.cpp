@@ -120,6 +120,17 @@ TEST_F(DialogKeysTest, TabMovesTheFocusInTemplateOrder)
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, TEST_LIST));
 }
 
+TEST_F(DialogKeysTest, TabPassesOverHiddenAndDisabledControls)
+{
+    ShowWindow(GetDlgItem(dialog, TEST_RING), SW_HIDE);
+    widgetOf(GetDlgItem(dialog, TEST_LIST))->setEnabled(false);
+    SetFocus(GetDlgItem(dialog, IDOK));
+    typeInFocus(Qt::Key_Tab);
+    runQueued(toDialog(dialog));
+
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, TEST_EDIT));
+}
+
 TEST_F(DialogKeysTest, TypedTextReachesTheEditBoxWhenDispatched)
 {
     QTest::keyClicks(control(TEST_EDIT), "hi there");

@@ -70,14 +70,19 @@ inline INT_PTR CALLBACK recordingDialogProc(HWND window, UINT message, WPARAM wP
 
 constexpr char RECORDING_CLASS[] = "Recording Window";
 
-inline void registerRecordingClass(const char* name = RECORDING_CLASS, int extraBytes = 0)
+inline ATOM registerClass(const char* name, WNDPROC procedure, int extraBytes = 0)
 {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = recordingWindowProc;
+    windowClass.lpfnWndProc = procedure;
     windowClass.cbWndExtra = extraBytes;
     windowClass.lpszClassName = name;
-    RegisterClassExA(&windowClass);
+    return RegisterClassExA(&windowClass);
+}
+
+inline void registerRecordingClass(const char* name = RECORDING_CLASS, int extraBytes = 0)
+{
+    registerClass(name, recordingWindowProc, extraBytes);
 }
 
 inline HWND makeRecordingWindow(DWORD style = WS_POPUP | WS_CAPTION, DWORD exStyle = 0)

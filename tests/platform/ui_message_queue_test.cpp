@@ -117,11 +117,7 @@ LRESULT CALLBACK answeringProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 TEST_F(MessageQueueTest, SendFromAnotherThreadReturnsOnlyAfterTheGuiThreadHandledIt)
 {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = answeringProc;
-    windowClass.lpszClassName = "Answering";
-    RegisterClassExA(&windowClass);
+    registerClass("Answering", answeringProc);
     HWND answering = CreateWindowExA(0, "Answering", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     std::atomic<bool> returned{false};
     LRESULT result = 0;

@@ -51,6 +51,17 @@ TEST_F(WindowsTest, ControlsAreMadeInTemplateOrder)
     EXPECT_EQ(GetDlgItem(dialog, 4711), nullptr);
 }
 
+TEST_F(WindowsTest, EarlierControlsStandAboveLaterOnesWhereTheyOverlap)
+{
+    HWND dialog = openTalkDialog();
+    QObjectList stacking = widgetOf(dialog)->children();
+    auto height = [&](int id) { return stacking.indexOf(widgetOf(GetDlgItem(dialog, id))); };
+
+    EXPECT_GT(height(TEST_EDIT), height(TEST_LIST)) << "Qt stacks later children on top";
+    EXPECT_GT(height(IDOK), height(TEST_LIST));
+    EXPECT_GT(height(TEST_EDIT), height(IDOK));
+}
+
 TEST_F(WindowsTest, DialogValueReadsBackUnchanged)
 {
     HWND dialog = openTalkDialog();
@@ -79,12 +90,10 @@ TEST_F(WindowsTest, ExtraBytesHoldWhatTheClassAskedFor)
 
 TEST_F(WindowsTest, ARegisteredClassCannotBeRegisteredTwice)
 {
+    EXPECT_NE(registerClass("Twice", recordingWindowProc), 0);
+    EXPECT_EQ(registerClass("twice", recordingWindowProc), 0);
     WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = recordingWindowProc;
-    windowClass.lpszClassName = "Twice";
-    EXPECT_NE(RegisterClassExA(&windowClass), 0);
-    EXPECT_EQ(RegisterClassExA(&windowClass), 0);
     windowClass.lpszClassName = "Badly Sized";
     windowClass.cbSize = 12;
     EXPECT_EQ(RegisterClassExA(&windowClass), 0);
@@ -158,11 +167,7 @@ LRESULT CALLBACK refusingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 TEST_F(WindowsTest, CreateAnsweredWithMinusOneFailsTheCreation)
 {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = refusingProc;
-    windowClass.lpszClassName = "Refusing";
-    RegisterClassExA(&windowClass);
+    registerClass("Refusing", refusingProc);
 
     EXPECT_EQ(CreateWindowExA(0, "Refusing", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(CreateWindowExA(0, "No Such Class", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),

@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
 #include <vector>
 
-#include "support/endpoint.h"
+#include "net/network.h"
 
 void becomeHost(TestNetwork& net, int host)
 {
     net.enter(host);
     // The endpoint learned the test machine's name and addresses before the test began.
-    endpoint::reconstruct();
+    network.~Network();
+    ::new (&network) Network();
 }
 
 void ipInHost(TestNetwork& net, int host, const std::string& arguments)
@@ -25,7 +27,7 @@ void ipInHost(TestNetwork& net, int host, const std::string& arguments)
 
 void withoutLocalAddresses()
 {
-    endpoint::forgetAddresses();
+    network.addressCount = 0;
 }
 
 ProgramAndPeer::ProgramAndPeer(const std::string& networks, int peerNetwork)

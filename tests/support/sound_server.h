@@ -51,6 +51,8 @@ public:
     bool started() const { return pid_ > 0 && delivering_; }
     void stop();
     SoundMeasure measure() const;
+    // The recording itself: raw 48 kHz 16-bit mono samples, for measures of one's own.
+    const std::filesystem::path& file() const { return file_; }
 
 private:
     std::filesystem::path file_;

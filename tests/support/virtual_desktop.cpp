@@ -26,7 +26,8 @@ std::string readDisplayNumber(int descriptor)
 
 }  // namespace
 
-VirtualDesktop::VirtualDesktop() : folder_(makeTemporaryFolder("quillmere-desktop"))
+VirtualDesktop::VirtualDesktop(WindowManager windowManager)
+    : folder_(makeTemporaryFolder("quillmere-desktop"))
 {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -47,6 +48,8 @@ VirtualDesktop::VirtualDesktop() : folder_(makeTemporaryFolder("quillmere-deskto
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The window manager keeps its settings in the folder, not in the user's.
     setenv("HOME", folder_.c_str(), 1);
+    if (windowManager == WindowManager::None)
+        return;
     windowManagerPid_ = startProgram({"icewm"}, folder_ / "window-manager.log");
     const bool taskBarShown = waitFor([] {
         return commandOutput("xwininfo -root -tree 2>/dev/null").find("\"SystemTray\"") !=

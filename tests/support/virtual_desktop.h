@@ -1,6 +1,6 @@
-// A desktop of the test's own: a virtual X display (Xvfb) with a window manager (icewm) whose
-// task bar holds an XEmbed notification area. While the object lives, this process's Qt
-// application, made after it, runs on that display.
+// A desktop of the test's own: a virtual X display (Xvfb), normally with a window manager
+// (icewm) whose task bar holds an XEmbed notification area. While the object lives, this
+// process's Qt application, made after it, and the programs it starts run on that display.
 #pragma once
 
 #include <sys/types.h>
@@ -10,7 +10,9 @@
 
 class VirtualDesktop {
 public:
-    VirtualDesktop();
+    enum class WindowManager { Icewm, None };
+
+    explicit VirtualDesktop(WindowManager windowManager = WindowManager::Icewm);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;

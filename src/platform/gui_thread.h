@@ -1,0 +1,4 @@
+// The GUI thread: the one that made the Qt application and owns every window.
+#pragma once
+
+bool onGuiThread();

@@ -1,0 +1,44 @@
+// The hosts window is a tool window: like on Windows, the desktop's task bar shows no entry
+// for it, also after it was hidden and shown again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "desktop/desktop_program.h"
+
+namespace {
+
+bool skipsTaskbar(const std::string& window)
+{
+    return x11("xprop -id " + window + " _NET_WM_STATE")
+               .find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+}
+
+using Taskbar = DesktopProgram;
+
+TEST_F(Taskbar, HasNoEntryForTheHostsWindow)
+{
+    if (const std::string reason = prepare(WindowManager::Icewm); !reason.empty())
+        GTEST_SKIP() << reason;
+
+    HostProcess program = startProgram(noBus());
+    const std::string window = hostsWindow();
+    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
+    EXPECT_TRUE(skipsTaskbar(window));
+    screenshot("desktop");
+
+    // "Hide hosts window" twice, from the tray menu.
+    for (int choice = 0; choice < 2; ++choice) {
+        ASSERT_TRUE(waitFor([] { return trayIconWindows().size() == 1; })) << "no tray icon";
+        x11("xdotool mousemove --window " + trayIconWindows().front() + " 8 8 click 1");
+        // The menu grabs the keyboard once it is open.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x11("xdotool key Down Down Return");
+        ASSERT_TRUE(waitFor([&] { return mapped(window) == (choice == 1); }, std::chrono::seconds(5)));
+    }
+    EXPECT_TRUE(skipsTaskbar(window)) << "shown again, the hosts window got a task bar entry";
+}
+
+}  // namespace

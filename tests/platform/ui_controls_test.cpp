@@ -1,0 +1,128 @@
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/icon_handle.h"
+#include "ui_fixture.h"
+
+namespace ui_test {
+namespace {
+
+class ControlsTest : public UiTest {};
+
+LRESULT insertLine(HWND view, int index, const char* text)
+{
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = index;
+    item.pszText = const_cast<char*>(text);
+    return SendMessageA(view, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+std::string lineText(HWND view, int index)
+{
+    char text[80] = {};
+    LVITEMA item{};
+    item.pszText = text;
+    item.cchTextMax = sizeof(text);
+    SendMessageA(view, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+TEST_F(ControlsTest, ListViewShowsOneItemPerInsertedLineInListMode)
+{
+    InitCommonControls();
+    HWND info = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(INFO_LIKE_DIALOG), nullptr, recordingDialogProc, 0);
+    HWND view = GetDlgItem(info, TEST_LIST);
+    ASSERT_NE(view, nullptr);
+    LVCOLUMNA column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.cx = 300;
+    column.pszText = const_cast<char*>("Title");
+
+    EXPECT_EQ(SendMessageA(view, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column)), 0);
+    EXPECT_EQ(insertLine(view, 0, "Operating system Linux 6.1.0"), 0);
+    EXPECT_EQ(insertLine(view, 0, "On since <i>Monday</i>"), 0);
+    EXPECT_EQ(insertLine(view, 9, ""), 2) << "an index past the end appends";
+
+    EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(lineText(view, 0), "On since <i>Monday</i>");
+    EXPECT_EQ(lineText(view, 1), "Operating system Linux 6.1.0");
+    EXPECT_EQ(lineText(view, 2), "");
+    auto* shown = static_cast<QListWidget*>(widgetOf(view));
+    EXPECT_EQ(shown->item(0)->text(), "On since <i>Monday</i>");
+    EXPECT_EQ(shown->viewMode(), QListView::ListMode);
+    EXPECT_EQ(shown->flow(), QListView::TopToBottom);
+    EXPECT_TRUE(shown->isWrapping());
+}
+
+TEST_F(ControlsTest, ModuleIconIsDrawnFromItsPaletteAndMask)
+{
+    static const DWORD palette[] = {0x000000, 0xff8000};
+    BYTE pixels[16 * 16];
+    std::fill(std::begin(pixels), std::end(pixels), BYTE{1});
+    BYTE mask[16 * 4] = {};
+    mask[0] = 0x80;
+    const IconImage image = {16, 16, palette, 2, pixels, mask};
+    const IconResource icons[] = {{1, &image}};
+    const ModuleResources module = {nullptr, 0, nullptr, 0, icons, 1};
+
+    HICON icon = LoadIconA(&module, MAKEINTRESOURCEA(1));
+    ASSERT_NE(icon, nullptr);
+    QImage drawn = icon->icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0);
+    EXPECT_EQ(drawn.pixel(1, 0), qRgb(0xff, 0x80, 0x00));
+    EXPECT_EQ(drawn.pixel(15, 15), qRgb(0xff, 0x80, 0x00));
+    EXPECT_EQ(LoadIconA(&module, "#2"), nullptr);
+    EXPECT_TRUE(DestroyIcon(icon));
+}
+
+TEST_F(ControlsTest, SystemIconsAndTheArrowAreSharedAndOutliveDestroyIcon)
+{
+    HICON application = LoadIconA(nullptr, IDI_APPLICATION);
+    HICON logo = LoadIconA(nullptr, IDI_WINLOGO);
+    ASSERT_NE(application, nullptr);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_FALSE(application->icon.isNull());
+    EXPECT_TRUE(DestroyIcon(application));
+    EXPECT_EQ(LoadIconA(nullptr, IDI_APPLICATION), application);
+    EXPECT_FALSE(LoadIconA(nullptr, IDI_APPLICATION)->icon.isNull());
+    EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+}
+
+constexpr char BOX_BEFORE_MAIN[] = "QUILLMERE_TEST_BOX_BEFORE_MAIN";
+constexpr int BOX_ANSWERED = 42;
+
+// The network endpoint may show a message box while the process is still being set up; this
+// does the same from the test program's own static initialisation, when asked to.
+struct BoxBeforeMain {
+    BoxBeforeMain()
+    {
+        if (std::getenv(BOX_BEFORE_MAIN) == nullptr)
+            return;
+        std::thread closer([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->accept();
+            });
+        });
+        int answer = MessageBoxA(nullptr, "WSAStartup failed!", "Initialization Error", MB_OK | MB_ICONERROR);
+        closer.join();
+        std::_Exit(answer == IDOK ? BOX_ANSWERED : 1);
+    }
+} boxBeforeMain;
+
+TEST_F(ControlsTest, MessageBoxWorksBeforeTheMainEntry)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv(BOX_BEFORE_MAIN, "1", 1);
+    // The child process ends in its static initialisation, before it gets here.
+    EXPECT_EXIT(std::_Exit(0), ::testing::ExitedWithCode(BOX_ANSWERED), "");
+    unsetenv(BOX_BEFORE_MAIN);
+}
+
+}
+}

@@ -1,0 +1,99 @@
+// Answering info requests, through the program's own dispatch. The test process is host 1,
+// ALPHA, of a test network.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "app/hosts_window.h"
+#include "app/process_handles.h"
+#include "conversation_support.h"
+#include "hosts/host_table.h"
+#include "net/datagram.h"
+#include "net/datagram_dispatch.h"
+#include "net/network.h"
+#include "platform/kernel.h"
+#include "res/resource_ids.h"
+#include "support/program_host.h"
+#include "support/test_peer.h"
+#include "talk/host_report.h"
+#include "talk/info_windows.h"
+
+namespace {
+
+constexpr const char* ALPHA = "ALPHA";
+constexpr std::chrono::seconds ARRIVAL{5};
+
+// The own report as an info window shows it: one item per line, tabs as spaces.
+QStringList ownReportItems()
+{
+    char report[RECEIVE_BUFFER_SIZE];
+    buildHostReport(report);
+    QStringList items = QString::fromUtf8(report).replace('\t', ' ').split('\n');
+    items.removeLast();
+    return items;
+}
+
+// ALPHA as start-up leaves it, its endpoint bound and reading into the dispatch; BRAVO, host 2,
+// and CHARLIE, host 3, are the test's sockets.
+class InfoAnswer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_TEST_NETWORK(net);
+        net.enter(2);
+        bravo = std::make_unique<TestPeer>(TestNetwork::address(2));
+        net.enter(3);
+        charlie = std::make_unique<TestPeer>(TestNetwork::address(3));
+        becomeHost(net, 1);
+        setUpConversationWindows();
+        network.bindToInterface(0);
+        network.enableReadNotifications(hostsWindow);
+    }
+
+    TestNetwork net{{{ALPHA}, {"BRAVO"}, {"CHARLIE"}}};
+    std::unique_ptr<TestPeer> bravo;
+    std::unique_ptr<TestPeer> charlie;
+};
+
+// The table holds BRAVO at CHARLIE's address; the request comes from BRAVO's own.
+TEST_F(InfoAnswer, ReplyGoesToTheRequestsSourceEvenWhenTheTableHoldsAnother)
+{
+    hostTable.addOrUpdate("BRAVO", addressOfHost(3), 0);
+    bravo->sendTo(TestNetwork::address(1), datagram(DG_INFO_REQUEST, "BRAVO"));
+    ASSERT_TRUE(runMessagesUntil([] { return std::strncmp(receiveBuffer, "On since", 8) == 0; },
+                                 10000));
+    network.sendTo(DG_PRESENCE, addressOfHost(3), 0, "");
+
+    std::optional<std::string> reply = bravo->receive(ARRIVAL);
+    ASSERT_TRUE(reply.has_value());
+    std::string header = datagram(DG_INFO_REPLY, ALPHA);
+    ASSERT_EQ(reply->substr(0, header.size()), header);
+    std::string report = reply->substr(header.size());
+    EXPECT_TRUE(QRegularExpression(R"(^On since\t[^\n]+\nOperating system\tLinux \d+\.\d+\.\d+\n$)")
+                    .match(QString::fromStdString(report))
+                    .hasMatch())
+        << report;
+    EXPECT_EQ(charlie->receive(ARRIVAL), datagram(DG_PRESENCE, ALPHA));
+}
+
+// Info on the own entry: the request comes back to this host, is answered to its own address,
+// and the reply opens a window with the own report.
+TEST_F(InfoAnswer, AskingTheOwnEntryOpensAWindowWithTheOwnReport)
+{
+    hostTable.addOrUpdate(ALPHA, addressOfHost(1), 0);
+    lstrcpynA(selectedHost, ALPHA, sizeof selectedHost);
+    SendMessageA(hostsWindow, WM_COMMAND, IDM_INFO, 0);
+    ASSERT_TRUE(runMessagesUntil([] { return findInfoSlot(ALPHA) != -1; }, 10000));
+
+    HWND window = infoSlots[findInfoSlot(ALPHA)].window;
+    EXPECT_EQ(titleOf(window), "Info Window (ALPHA)");
+    EXPECT_EQ(infoItemsOf(window), ownReportItems());
+    EXPECT_EQ(infoItemsOf(window).size(), 2);
+}
+
+}  // namespace
