@@ -1,7 +1,6 @@
 #include "platform/message_queue.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <atomic>
 #include <chrono>
@@ -281,12 +280,11 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (window != nullptr && findWindow(window) == nullptr)
         return FALSE;
     QueueState& state = queueState();
-    // Only the GUI thread may ask Qt where the cursor is.
-    QPoint cursor = onGuiThread() ? QCursor::pos() : QPoint();
+    // No cursor position: nothing reads a posted message's, and asking the display for it
+    // costs a round trip to the X server for every message, every socket notification included.
     {
         std::lock_guard lock(state.mutex);
-        state.posted.push_back(
-            MSG{window, message, wParam, lParam, millisecondsSinceBoot(), {cursor.x(), cursor.y()}});
+        state.posted.push_back(MSG{window, message, wParam, lParam, millisecondsSinceBoot(), {}});
     }
     wakeMessageQueue();
     return TRUE;

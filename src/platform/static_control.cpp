@@ -23,7 +23,12 @@ Qt::Alignment alignmentFor(DWORD style)
 
 void showText(QLabel& label, LPCSTR text)
 {
-    label.setText(ansiToQString(text));
+    const QString shown = ansiToQString(text);
+    // The same text again, as the splash panel's status gets it with every datagram, needs no
+    // painting: painting at once costs a round trip to the display each time.
+    if (shown == label.text())
+        return;
+    label.setText(shown);
     // A panel that changes its text while the program starts has no message loop yet to
     // paint it later.
     if (label.isVisible())

@@ -1,0 +1,101 @@
+// Waits for a window with the given title to be mapped on the X display and prints
+// mapped=NS, the CLOCK_REALTIME at which the server's MapNotify for it reached us.
+//
+//   map_watch TITLE [TIMEOUT_MS]      prints "ready" once it watches, then mapped=NS (0: none)
+//
+// Every new top-level window is watched for its own map event, so the watch also sees windows
+// that the window manager maps inside a frame of its own.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::int64_t nowNs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::string titleOf(Display* display, Window window)
+{
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long items;
+    unsigned long after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, netName, 0, 256, False, utf8, &type, &format, &items,
+                           &after, &data) == Success && data != nullptr) {
+        std::string title(reinterpret_cast<char*>(data), items);
+        XFree(data);
+        if (!title.empty())
+            return title;
+    }
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: map_watch TITLE [TIMEOUT_MS]\n");
+        return 2;
+    }
+    const std::string wanted = argv[1];
+    const long timeoutMs = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 15000;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "map_watch: cannot open the display\n");
+        return 1;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    const std::int64_t deadline = nowNs(CLOCK_MONOTONIC) + timeoutMs * 1000000;
+    std::int64_t mapped = 0;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    while (mapped == 0 && nowNs(CLOCK_MONOTONIC) < deadline) {
+        if (XPending(display) == 0) {
+            poll(&connection, 1, 20);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        const std::int64_t arrived = nowNs(CLOCK_REALTIME);
+        if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display)) {
+            const Window created = event.xcreatewindow.window;
+            XSelectInput(display, created, StructureNotifyMask);
+            // A watch that came too late to see the map event takes the moment it found the
+            // window mapped: later than the truth, never earlier.
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, created, &attributes) && attributes.map_state != IsUnmapped
+                && titleOf(display, created) == wanted)
+                mapped = nowNs(CLOCK_REALTIME);
+        }
+        if (event.type == MapNotify && titleOf(display, event.xmap.window) == wanted)
+            mapped = arrived;
+    }
+    std::printf("mapped=%lld\n", static_cast<long long>(mapped));
+    XCloseDisplay(display);
+    return mapped != 0 ? 0 : 1;
+}

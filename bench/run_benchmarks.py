@@ -1,0 +1,560 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of Quillmere on a test network and prints one table.
+
+The program runs in host 1 of a network of namespaces made by scripts/testnet.sh, iptux (the
+peer program it is compared with) in host 3, under one virtual desktop (Xvfb, icewm, a private
+session bus). Nothing is sent from the machine's own network namespace. bench/README.md says how
+each figure is measured; scripts/bench.sh builds and runs this.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+TESTNET = ROOT / "scripts" / "testnet.sh"
+
+PROGRAM_HOST, FLOOD_HOST, IPTUX_HOST, PING_HOST, PEER_B_HOST, PEER_C_HOST = 1, 2, 3, 4, 5, 6
+HOSTS = ["QMBENCH", "PEERA", "IPTUXHOST", "PINGER", "PEERB", "PEERC"]
+PROGRAM_ADDRESS = "198.18.0.1"
+IPTUX_ADDRESS = "198.18.0.3"
+PING_ADDRESS = "198.18.0.4"
+IPTUX_PORT = 2425
+TICK_SECONDS = 3
+SETTLE_SECONDS = 7  # the start-up splash panel goes on the second tick, about 6 s after start
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def kill_group(process, sig=signal.SIGTERM):
+    if process is None or process.poll() is not None:
+        return
+    try:
+        process.send_signal(sig)
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def read_line_with(process, prefix, timeout=15):
+    """Reads the child's stdout until a line starts with prefix; returns that line."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        line = process.stdout.readline()
+        if not line:
+            break
+        if line.startswith(prefix):
+            return line.strip()
+    raise RuntimeError(f"no '{prefix}' line from {process.args}")
+
+
+def value_of(text, key):
+    found = re.search(rf"{key}=(-?\d+)", text)
+    return int(found.group(1)) if found else None
+
+
+def proc_status(pid, key):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith(key + ":"):
+            return int(line.split()[1])
+    return None
+
+
+def thread_costs(pid):
+    """Per thread of pid: name, run time (ns, from schedstat), context switches."""
+    threads = {}
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            name = (task / "comm").read_text().strip()
+            run_ns = int((task / "schedstat").read_text().split()[0])
+            switches = sum(int(line.split()[1]) for line in (task / "status").read_text().splitlines()
+                           if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        threads[task.name] = (name, run_ns, switches)
+    return threads
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    if not ordered:
+        return None
+    index = min(len(ordered) - 1, max(0, int(round(fraction * len(ordered) + 0.5)) - 1))
+    return ordered[index]
+
+
+class Desktop:
+    """Xvfb, icewm and a session bus of our own; every program here runs under them."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.processes = []
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"], pass_fds=[write_end],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(xvfb)
+        with os.fdopen(read_end) as numbers:
+            self.display = ":" + numbers.readline().strip()
+        home = folder / "desktop-home"
+        home.mkdir()
+        env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
+        self.processes.append(subprocess.Popen(["icewm"], env=env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
+                                f"--address=unix:path={folder}/session-bus"],
+                               stdout=subprocess.PIPE, text=True, stderr=subprocess.DEVNULL)
+        self.processes.append(bus)
+        self.bus = bus.stdout.readline().strip()
+        for _ in range(200):
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
+                                  text=True).stdout
+            if "TrayPane" in tree:
+                break
+            time.sleep(0.025)
+
+    def environment(self, name):
+        """A fresh home, configuration and runtime folder per program name."""
+        home = self.folder / f"home-{name}"
+        runtime = self.folder / f"runtime-{name}"
+        for folder in (home, runtime):
+            folder.mkdir(exist_ok=True)
+            folder.chmod(0o700)
+        keep = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL", "TERM")}
+        return dict(keep, DISPLAY=self.display, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
+                    XDG_RUNTIME_DIR=str(runtime), DBUS_SESSION_BUS_ADDRESS=self.bus,
+                    NO_AT_BRIDGE="1")
+
+    def close(self):
+        for process in reversed(self.processes):
+            kill_group(process)
+
+
+class Bench:
+    def __init__(self, args, folder):
+        self.args = args
+        self.folder = folder
+        self.tools = Path(args.build) / "bench"
+        self.program = Path(args.program or Path(args.build) / "src" / "quillmere").resolve()
+        self.net = f"qm{os.getpid()}b"
+        self.desktop = Desktop(folder)
+        subprocess.run([str(TESTNET), "up", self.net, *HOSTS], check=True)
+        # iptux announces itself to each interface's broadcast address, which the test hosts'
+        # addresses lack: give them the one a desktop's address has.
+        for number in range(1, len(HOSTS) + 1):
+            for change in ("del", "add"):
+                subprocess.run(["ip", "-n", f"{self.net}-{number}", "addr", change, f"198.18.0.{number}/24",
+                                "brd", "+", "dev", "eth0"], check=True)
+        self.children = []
+        self.results = {}
+
+    def close(self):
+        for child in self.children:
+            kill_group(child, signal.SIGKILL)
+        subprocess.run([str(TESTNET), "down", self.net])
+        self.desktop.close()
+
+    # Starting things
+
+    def in_host(self, host, command, env=None, stdout=subprocess.PIPE):
+        child = subprocess.Popen([str(TESTNET), "run", self.net, str(host), *map(str, command)],
+                                 env=env or self.desktop.environment("tools"), stdout=stdout,
+                                 stderr=subprocess.DEVNULL, text=True)
+        self.children.append(child)
+        return child
+
+    def peer(self, host, *arguments):
+        return self.in_host(host, [self.tools / "datagram_peer", *arguments])
+
+    def start_program(self, stamp=None):
+        command = [self.program]
+        if stamp:
+            command = [self.tools / "exec_stamp", stamp, *command]
+        return self.in_host(PROGRAM_HOST, command, self.desktop.environment("quillmere"),
+                            subprocess.DEVNULL)
+
+    def start_iptux(self, stamp=None):
+        command = ["iptux"]
+        if stamp:
+            command = [self.tools / "exec_stamp", stamp, *command]
+        return self.in_host(IPTUX_HOST, command, self.desktop.environment("iptux"),
+                            subprocess.DEVNULL)
+
+    def map_watch(self, title):
+        # Real-time priority, so that a busy machine delays the watch's reading of the map event
+        # as little as it can.
+        watch = subprocess.Popen(["chrt", "-f", "50", str(self.tools / "map_watch"), title, "15000"],
+                                 env=self.desktop.environment("tools"), stdout=subprocess.PIPE, text=True)
+        read_line_with(watch, "ready")
+        return watch
+
+    def udp_counters(self):
+        """The program's namespace's UDP counters: InDatagrams counts the datagrams read."""
+        text = subprocess.run(["ip", "netns", "exec", f"{self.net}-{PROGRAM_HOST}", "cat", "/proc/net/snmp"],
+                              capture_output=True, text=True, check=True).stdout
+        names, values = [line.split()[1:] for line in text.splitlines() if line.startswith("Udp:")][:2]
+        return dict(zip(names, map(int, values)))
+
+    # 1. Start-up, and the footprint after it
+
+    def start_up_run(self, ours):
+        stamp = self.folder / "stamp"
+        title = "Net Hosts" if ours else "Iptux"
+        watch = self.map_watch(title)
+        if ours:
+            listener = self.peer(FLOOD_HOST, "listen", "--source", PROGRAM_ADDRESS, "--type", "0",
+                                 "--hammer", "PEERA", "--to", PROGRAM_ADDRESS, "--timeout-ms", "10000")
+        else:
+            listener = self.peer(FLOOD_HOST, "listen", "--source", IPTUX_ADDRESS, "--port", IPTUX_PORT,
+                                 "--timeout-ms", "10000")
+        read_line_with(listener, "ready")
+        program = self.start_program(stamp) if ours else self.start_iptux(stamp)
+        mapped = value_of(watch.communicate(timeout=20)[0], "mapped")
+        heard = listener.communicate(timeout=20)[0]
+        started = int(stamp.read_text())
+        time.sleep(max(0.0, started / 1e9 + SETTLE_SECONDS - time.time()))
+        rss = proc_status(program.pid, "VmRSS")
+        anonymous = proc_status(program.pid, "RssAnon")
+        kill_group(program)
+        ms = lambda at: (at - started) / 1e6 if at else None
+        return {"mapped_ms": ms(mapped), "presence_ms": ms(value_of(heard, "first")),
+                "reply_ms": ms(value_of(heard, "reply")), "rss_kib": rss, "anonymous_kib": anonymous}
+
+    def start_up(self):
+        runs = {"ours": [], "iptux": []}
+        for run in range(self.args.runs + 1):
+            for who in runs:
+                result = self.start_up_run(who == "ours")
+                if run > 0:  # the first run only warms the caches
+                    runs[who].append(result)
+            log(f"start-up run {run}: {runs['ours'][-1] if run else 'warm-up'}")
+        self.results["start_up"] = runs
+
+    # 2. Footprint with 64 hosts listed and 20 chat windows open
+
+    def loaded_footprint(self):
+        samples = []
+        for _ in range(self.args.repeats):
+            program, started = self.start_and_settle()
+            announcer = self.peer(FLOOD_HOST, "announce", "--prefix", "HS", "--count", "63",
+                                  "--period-ms", "1000")
+            time.sleep(2)
+            self.peer(FLOOD_HOST, "chat", "--prefix", "HS", "--count", "20", "--to", PROGRAM_ADDRESS).wait()
+            time.sleep(3)
+            self.settle(started)
+            env = self.desktop.environment("tools")
+            chats = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Chat Window"],
+                                   env=env, capture_output=True, text=True).stdout.split()
+            samples.append({"rss_kib": proc_status(program.pid, "VmRSS"), "chat_windows": len(chats),
+                            "anonymous_kib": proc_status(program.pid, "RssAnon")})
+            log(f"loaded footprint: {samples[-1]}")
+            kill_group(announcer)
+            kill_group(program)
+        self.results["loaded"] = samples
+
+    # 3. Idle cost with three peers announcing themselves
+
+    def idle(self):
+        runs = {"ours": [], "iptux": []}
+        for _ in range(self.args.repeats):
+            program = self.start_program()
+            iptux = self.start_iptux()
+            announcers = [self.peer(host, "announce", "--names", name, "--period-ms", "3000")
+                          for host, name in ((FLOOD_HOST, "PEERA"), (PEER_B_HOST, "PEERB"),
+                                             (PEER_C_HOST, "PEERC"))]
+            time.sleep(SETTLE_SECONDS + 3)
+            before = {"ours": thread_costs(program.pid), "iptux": thread_costs(iptux.pid)}
+            reads_before = self.udp_counters()["InDatagrams"]
+            perf = subprocess.Popen(["perf", "stat", "-x", ",", "-e", "task-clock,context-switches", "-p",
+                                     str(program.pid), "--", "sleep", str(self.args.idle_seconds)],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            started = time.monotonic()
+            perf_text = perf.communicate()[1]
+            elapsed = time.monotonic() - started
+            reads = self.udp_counters()["InDatagrams"] - reads_before
+            after = {"ours": thread_costs(program.pid), "iptux": thread_costs(iptux.pid)}
+            pids = {"ours": program.pid, "iptux": iptux.pid}
+            for who in runs:
+                threads = {}
+                for tid, (name, run_ns, switches) in after[who].items():
+                    start = before[who].get(tid, (name, 0, 0))
+                    threads[tid] = (name, run_ns - start[1], switches - start[2])
+                cpu_ns = sum(cost for _, cost, _ in threads.values())
+                runs[who].append({"seconds": elapsed, "cpu_percent": 100 * cpu_ns / 1e9 / elapsed,
+                                  "switches": sum(s for _, _, s in threads.values()),
+                                  "main_switches": threads[str(pids[who])][2], "threads": threads,
+                                  "datagrams_read": reads if who == "ours" else None,
+                                  "perf": perf_text if who == "ours" else None})
+            log(f"idle: ours {runs['ours'][-1]['cpu_percent']:.4f}% {runs['ours'][-1]['threads']}, "
+                f"{reads} datagrams read; iptux {runs['iptux'][-1]['cpu_percent']:.4f}%")
+            for child in announcers + [iptux, program]:
+                kill_group(child)
+        self.results["idle"] = runs
+
+    # 4. Throughput under a flood, with an info round trip every 100 ms
+
+    def ping(self, *arguments):
+        pinger = self.peer(PING_HOST, "ping", "--from", PING_ADDRESS, "--to", PROGRAM_ADDRESS, "--name",
+                           "PINGER", *arguments)
+        read_line_with(pinger, "ready", timeout=30)
+        return pinger
+
+    @staticmethod
+    def samples_of(pinger):
+        output = pinger.communicate(timeout=60)[0]
+        return json.loads(output.strip().splitlines()[-1])["samples"]
+
+    def start_and_settle(self):
+        """Starts the program and returns once its start-up splash panel has gone."""
+        watch = self.map_watch("Net Hosts")
+        program = self.start_program()
+        started = time.monotonic()
+        watch.communicate(timeout=20)
+        return program, started
+
+    @staticmethod
+    def settle(started):
+        time.sleep(max(0.0, started + SETTLE_SECONDS - time.monotonic()))
+
+    def throughput(self):
+        program, started = self.start_and_settle()
+        seconds = self.args.repeats * (self.args.flood_seconds + 3) + SETTLE_SECONDS + 6
+        pinger = self.ping("--seconds", seconds, "--interval-ms", "100", "--timeout-ms", "500")
+        # Twenty chat windows open before the flood, whose chat lines go to them.
+        self.peer(FLOOD_HOST, "announce", "--prefix", "FL", "--count", "20", "--seconds", "1",
+                  "--period-ms", "500").wait()
+        self.peer(FLOOD_HOST, "chat", "--prefix", "FL", "--count", "20", "--to", PROGRAM_ADDRESS).wait()
+        # While the splash panel is up every datagram also rewrites its status line.
+        self.settle(started)
+        floods = []
+        senders = [FLOOD_HOST, PEER_B_HOST, PEER_C_HOST, IPTUX_HOST][:self.args.flooders]
+        for _ in range(self.args.repeats):
+            before = self.udp_counters()
+            begun = time.time()
+            flooders = [self.peer(host, "flood", "--to", PROGRAM_ADDRESS, "--seconds", self.args.flood_seconds,
+                                  "--prefix", "FL", "--names", "64", "--chat-names", "20") for host in senders]
+            if self.args.profile and not floods:
+                subprocess.run(["perf", "record", "-q", "-F", "2000", "--call-graph", "dwarf,16384", "-o",
+                                self.args.profile, "-p", str(program.pid), "--", "sleep",
+                                str(max(1, self.args.flood_seconds - 2))],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            outputs = [flooder.communicate()[0] for flooder in flooders]
+            ended = time.time()
+            after = self.udp_counters()
+            read = after["InDatagrams"] - before["InDatagrams"]
+            dropped = after["RcvbufErrors"] - before["RcvbufErrors"]
+            floods.append({"start": begun, "end": ended, "sent": sum(value_of(o, "sent") for o in outputs),
+                           "read": read, "dropped": dropped, "read_per_s": read / (ended - begun),
+                           "arrived_per_s": (read + dropped) / (ended - begun)})
+            log(f"flood: {floods[-1]}")
+            time.sleep(3)
+        samples = self.samples_of(pinger)
+        alive = program.poll() is None
+        kill_group(program)
+        for flood in floods:
+            during = [rtt for sent_at, rtt in samples if flood["start"] * 1e9 <= sent_at <= flood["end"] * 1e9]
+            flood["requests"] = len(during)
+            flood["unanswered"] = sum(1 for rtt in during if rtt < 0)
+            answered = [rtt / 1000 for rtt in during if rtt >= 0]
+            flood["rtt_max_ms"] = max(answered) if answered else None
+        self.results["throughput"] = {"floods": floods, "alive": alive}
+
+    # 5. Idle round trip
+
+    def round_trip(self):
+        program, started = self.start_and_settle()
+        self.settle(started)
+        runs = []
+        for _ in range(self.args.repeats):
+            pinger = self.ping("--count", "1000", "--interval-ms", "2", "--timeout-ms", "1000")
+            rtts = [rtt / 1000 for _, rtt in self.samples_of(pinger)]
+            answered = [rtt for rtt in rtts if rtt >= 0]
+            runs.append({"median_ms": statistics.median(answered), "p99_ms": percentile(answered, 0.99),
+                         "max_ms": max(answered), "unanswered": len(rtts) - len(answered)})
+            log(f"round trip: {runs[-1]}")
+        kill_group(program)
+        self.results["round_trip"] = runs
+
+    # 6. Soak
+
+    def soak(self):
+        program, started = self.start_and_settle()
+        seconds = self.args.soak_seconds
+        pinger = self.ping("--seconds", seconds, "--interval-ms", "500", "--timeout-ms", "1000")
+        churn = self.peer(FLOOD_HOST, "churn", "--to", PROGRAM_ADDRESS, "--seconds", seconds)
+        rss = []
+        while churn.poll() is None:
+            rss.append((time.monotonic() - started, proc_status(program.pid, "VmRSS")))
+            time.sleep(5)
+        churned = churn.communicate()[0]
+        samples = self.samples_of(pinger)
+        rss.append((time.monotonic() - started, proc_status(program.pid, "VmRSS")))
+        alive = program.poll() is None
+        kill_group(program)
+        first_minute = next(kib for at, kib in rss if at >= min(60, seconds / 2))
+        after_minute = [kib for at, kib in rss if at >= min(60, seconds / 2)]
+        answered = [rtt / 1000 for _, rtt in samples if rtt >= 0]
+        self.results["soak"] = {
+            "seconds": seconds, "rss": rss, "rss_at_minute_kib": first_minute,
+            "growth_kib": rss[-1][1] - first_minute, "peak_growth_kib": max(after_minute) - first_minute,
+            "requests": len(samples), "unanswered": len(samples) - len(answered),
+            "rtt_max_ms": max(answered) if answered else None, "alive": alive, "traffic": churned.strip()}
+        log(f"soak: {self.results['soak']}")
+
+
+# The table
+
+def spread(values, digits=1):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "n/a", None
+    middle = statistics.median(values)
+    if len(values) == 1:
+        return f"{middle:.{digits}f}", middle
+    return f"{middle:.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})", middle
+
+
+def middle(values):
+    """The median of the values that were measured; None when none was."""
+    measured = [v for v in values if v is not None]
+    return statistics.median(measured) if measured else None
+
+
+def below(value, limit):
+    return value is not None and value <= limit
+
+
+def table(results, args):
+    rows = []
+
+    def row(figure, ours, theirs=None, target="", met=None, digits=1):
+        text, middle = spread(ours, digits) if isinstance(ours, list) else (ours, None)
+        peer_text, peer_middle = spread(theirs, digits) if theirs else ("-", None)
+        ratio = f"{middle / peer_middle:.2f}" if middle is not None and peer_middle else "-"
+        verdict = "" if met is None else ("met" if met else "MISSED")
+        rows.append((figure, text, peer_text, ratio, target, verdict))
+
+    if "start_up" in results:
+        ours, iptux = results["start_up"]["ours"], results["start_up"]["iptux"]
+        pick = lambda runs, key: [r[key] for r in runs]
+        presence = pick(ours, "presence_ms")
+        row("start-up: exec to first presence on the bridge, ms", presence, pick(iptux, "presence_ms"),
+            "<= 150", below(middle(presence), 150))
+        row("start-up: exec to first info reply (socket serving), ms", pick(ours, "reply_ms"))
+        mapped = pick(ours, "mapped_ms")
+        row("start-up: exec to \"Net Hosts\" mapped, ms", mapped, pick(iptux, "mapped_ms"), "<= 300",
+            below(middle(mapped), 300))
+        rss = [r["rss_kib"] / 1024 for r in ours if r["rss_kib"]]
+        peer_rss = [r["rss_kib"] / 1024 for r in iptux if r["rss_kib"]]
+        row(f"footprint: RSS {SETTLE_SECONDS} s after exec, MiB", rss, peer_rss, "<= 0.6 x iptux",
+            bool(peer_rss) and below(middle(rss), 0.6 * middle(peer_rss)))
+        # Resident memory less the pages of shared libraries and fonts: what the process itself holds.
+        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in ours
+                                                              if r["anonymous_kib"]],
+            [r["anonymous_kib"] / 1024 for r in iptux if r["anonymous_kib"]])
+    if "loaded" in results:
+        loaded = results["loaded"]
+        windows = {r["chat_windows"] for r in loaded}
+        row(f"footprint: RSS, 64 hosts + {'/'.join(map(str, sorted(windows)))} chat windows, MiB",
+            [r["rss_kib"] / 1024 for r in loaded])
+        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in loaded])
+    if "idle" in results:
+        ours, iptux = results["idle"]["ours"], results["idle"]["iptux"]
+        cpu = [r["cpu_percent"] for r in ours]
+        row(f"idle: CPU over {args.idle_seconds} s, 3 peers, %", cpu, [r["cpu_percent"] for r in iptux],
+            "< 0.1", statistics.median(cpu) < 0.1, digits=4)
+        row(f"idle: context switches over {args.idle_seconds} s, all threads", [r["switches"] for r in ours],
+            [r["switches"] for r in iptux], digits=0)
+        expected = [args.idle_seconds / TICK_SECONDS + r["datagrams_read"] for r in ours]
+        extra = [r["main_switches"] - e for r, e in zip(ours, expected)]
+        row("idle: main-thread switches beyond ticks + datagrams read", extra, target="<= 0",
+            met=statistics.median(extra) <= 0, digits=0)
+    if "throughput" in results:
+        floods = results["throughput"]["floods"]
+        rate = [f["read_per_s"] for f in floods]
+        row("flood: datagrams read and dispatched per s", rate, target=">= 100000",
+            met=statistics.median(rate) >= 100000, digits=0)
+        row("flood: datagrams arriving at its sockets per s", [f["arrived_per_s"] for f in floods], digits=0)
+        worst = [f["rtt_max_ms"] for f in floods]
+        unanswered = sum(f["unanswered"] for f in floods)
+        requests = sum(f["requests"] for f in floods)
+        row("flood: slowest info round trip, ms", worst, target="<= 50",
+            met=all(w is not None and w <= 50 for w in worst) and unanswered == 0)
+        row("flood: info requests unanswered within 0.5 s", f"{unanswered} of {requests}")
+    if "round_trip" in results:
+        runs = results["round_trip"]
+        medians = [r["median_ms"] for r in runs]
+        row("idle round trip: median of 1000, ms", medians, target="< 1", met=statistics.median(medians) < 1,
+            digits=3)
+        row("idle round trip: p99 of 1000, ms", [r["p99_ms"] for r in runs], digits=3)
+    if "soak" in results:
+        soak = results["soak"]
+        growth = soak["growth_kib"] / 1024
+        row(f"soak {soak['seconds']} s: RSS growth after the first minute, MiB", f"{growth:.2f}",
+            target="< 1", met=growth < 1)
+        row("soak: peak RSS above the first minute's, MiB", f"{soak['peak_growth_kib'] / 1024:.2f}")
+        row("soak: info requests answered", f"{soak['requests'] - soak['unanswered']} of {soak['requests']}"
+            f", slowest {soak['rtt_max_ms']:.1f} ms", target="all", met=soak["unanswered"] == 0 and soak["alive"])
+
+    headers = ("figure", "ours: median (min-max)", "iptux", "ratio", "target", "")
+    widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(len(headers))]
+    lines = ["  ".join(str(cell).ljust(width) for cell, width in zip(line, widths)).rstrip()
+             for line in [headers, tuple("-" * w for w in widths)] + rows]
+    return "\n".join(lines)
+
+
+FIGURES = ["start_up", "loaded_footprint", "idle", "throughput", "round_trip", "soak"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="the release build folder")
+    parser.add_argument("--program", help="the program to measure (default: BUILD/src/quillmere)")
+    parser.add_argument("--flooders", type=int, default=3, help="flood senders, each in a host of its own")
+    parser.add_argument("--runs", type=int, default=10, help="start-up runs")
+    parser.add_argument("--repeats", type=int, default=3, help="runs of the other figures")
+    parser.add_argument("--idle-seconds", type=int, default=60)
+    parser.add_argument("--flood-seconds", type=int, default=5)
+    parser.add_argument("--soak-seconds", type=int, default=120)
+    parser.add_argument("--only", default=",".join(FIGURES), help="comma-separated: " + ",".join(FIGURES))
+    parser.add_argument("--results", help="also write every measurement as JSON here")
+    parser.add_argument("--table-from", help="print the table of a results file written before, and run nothing")
+    parser.add_argument("--profile", help="record the program with perf during the first flood, to this file")
+    args = parser.parse_args()
+    if args.table_from:
+        print(table(json.loads(Path(args.table_from).read_text()), args))
+        return
+    if os.geteuid() != 0:
+        sys.exit("the benchmarks make network namespaces and need root")
+    # Stopped from outside, it still takes its network and desktop down.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
+    folder = Path(tempfile.mkdtemp(prefix="quillmere-bench-"))
+    bench = None
+    try:
+        bench = Bench(args, folder)
+        for figure in args.only.split(","):
+            getattr(bench, figure)()
+    finally:
+        if bench:
+            bench.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    if args.results:
+        Path(args.results).write_text(json.dumps(bench.results, indent=1))
+    print(table(bench.results, args))
+
+
+if __name__ == "__main__":
+    main()

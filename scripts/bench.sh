@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds a release build and runs every benchmark on a test network (never in this machine's own
+# network namespace), then prints one table. bench/README.md says how each figure is measured.
+#
+#   scripts/bench.sh [--soak-seconds N] [--runs N] [--repeats N] [--only FIGURES] [--results FILE]
+#
+# The build goes to build-bench/ (or $BENCH_BUILD_DIR), the benchmark programs to its bench/.
+# Needs root: the test network is made of network namespaces. Takes about ten minutes with the
+# default two-minute soak.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BENCH_BUILD_DIR:-$root/build-bench}
+
+"$root/scripts/setup.sh" bench
+# Symbols only, for perf and callgrind: the code is that of the release build.
+BUILD_DIR=$build_dir BUILD_TYPE=Release "$root/scripts/build.sh" -DQUILLMERE_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS=-g >/dev/null
+
+mkdir -p "$build_dir/bench"
+declare -A libraries=([map_watch]=-lX11)
+for tool in datagram_peer map_watch exec_stamp; do
+    source_file=$root/bench/$tool.cpp
+    [ "$build_dir/bench/$tool" -nt "$source_file" ] && continue
+    g++ -std=c++20 -O2 -Wall -Wextra -o "$build_dir/bench/$tool" "$source_file" ${libraries[$tool]:-}
+done
+
+# In a mount namespace of its own with a private /tmp/.X11-unix: the programs in the test hosts
+# reach the virtual display by its socket file there, which nothing outside can remove.
+exec unshare --mount sh -c 'mount -t tmpfs -o mode=1777 bench-x11 /tmp/.X11-unix && exec "$@"' sh \
+    python3 "$root/bench/run_benchmarks.py" --build "$build_dir" "$@"
