@@ -9,6 +9,13 @@
 #include <cstdio>
 #include <thread>
 
+namespace {
+
+constexpr std::chrono::seconds STOP_GRACE{10};
+constexpr std::chrono::seconds COMMAND_LIMIT{30};
+
+}  // namespace
+
 pid_t startProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output,
                    int keepFd)
 {
@@ -34,6 +41,10 @@ void stopProgram(pid_t pid, int signal)
     if (pid <= 0)
         return;
     kill(pid, signal);
+    // A helper that is too busy for the signal, or ignores it, must not hold the test until
+    // ctest gives up on it.
+    if (!waitFor([pid] { return hasExited(pid); }, STOP_GRACE))
+        kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 
@@ -44,8 +55,14 @@ bool hasExited(pid_t pid)
 
 std::string commandOutput(const std::string& command)
 {
+    std::string quoted;
+    for (const char c : command)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    // A client whose server stopped answering would otherwise wait for its reply forever.
+    const std::string bounded = "timeout -k 2 " + std::to_string(COMMAND_LIMIT.count()) +
+                                " /bin/sh -c '" + quoted + "'";
     std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen(bounded.c_str(), "r");
     if (pipe == nullptr)
         return output;
     char chunk[512];

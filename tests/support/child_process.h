@@ -15,12 +15,13 @@
 pid_t startProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output,
                    int keepFd = -1);
 
-// Sends the signal and reaps the program; nothing for -1.
+// Sends the signal and reaps the program, killing it when it has not ended within a few
+// seconds; nothing for -1.
 void stopProgram(pid_t pid, int signal);
 
 bool hasExited(pid_t pid);
 
-// The standard output of a shell command line.
+// The standard output of a shell command line, which is stopped after half a minute.
 std::string commandOutput(const std::string& command);
 
 // Whether the condition came true, looked at every 20 ms, within the timeout.
