@@ -170,7 +170,10 @@ TEST(Flood, MillionDatagramsKeepTheTableAtItsSizeAndTheListUsable)
             std::printf("resident memory not compared: the address sanitizer keeps freed memory\n");
             return;
         }
-        EXPECT_LT(onGui(residentBytes) - residentAfterFirstHalf, RESIDENT_GROWTH_LIMIT)
+        const long residentAtEnd = onGui(residentBytes);
+        std::printf("resident memory: %ld KiB after the first half, %ld KiB at the end\n",
+                    residentAfterFirstHalf >> 10, residentAtEnd >> 10);
+        EXPECT_LT(residentAtEnd - residentAfterFirstHalf, RESIDENT_GROWTH_LIMIT)
             << "resident memory grew from the first half of the flood to the end";
     });
     EXPECT_EQ(exitCode, 0);
