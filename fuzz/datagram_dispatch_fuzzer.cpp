@@ -24,6 +24,7 @@
 #include "app/hosts_window.h"
 #include "app/preferences.h"
 #include "app/process_handles.h"
+#include "fuzz_folder.h"
 #include "fuzz_network.h"
 #include "hosts/host_table.h"
 #include "hosts/hosts_list.h"
@@ -62,13 +63,13 @@ void giveUp(const std::string& why, int exitCode)
 void setUpEnvironment()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    char folder[] = "/dev/shm/quillmere-fuzz-dispatch-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    const std::string folder = makeFuzzFolder("dispatch");
+    if (folder.empty())
         giveUp("cannot make a configuration folder", 1);
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("PULSE_SERVER", "unix:/nonexistent", 1);
-    const std::string preferences = std::string(folder) + "/" + PREFERENCES_FILE;
+    const std::string preferences = folder + "/" + PREFERENCES_FILE;
     std::FILE* file = std::fopen(preferences.c_str(), "w");
     if (file == nullptr || std::fputs("[Notify]\nPlay Wave=1\n", file) < 0 || std::fclose(file) != 0)
         giveUp("cannot write the preferences", 1);

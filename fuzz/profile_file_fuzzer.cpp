@@ -1,8 +1,6 @@
 // The preferences file with any content at all: loading reads every setting as a number
 // without failing, and saving afterwards leaves a file that reads back exactly the values
 // saved.
-#include <stdlib.h>
-
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "app/preferences.h"
+#include "fuzz_folder.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -39,14 +38,13 @@ void writeFile(const std::string& path, const std::uint8_t* data, std::size_t si
 
 }  // namespace
 
-// The configuration directory is in memory, so that the flushes of every save cost nothing.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/dev/shm/quillmere-fuzz-profile-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    const std::string folder = makeFuzzFolder("profile");
+    if (folder.empty())
         std::abort();
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    preferencesPath = std::string(folder) + "/" + PREFERENCES_FILE;
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    preferencesPath = folder + "/" + PREFERENCES_FILE;
     return 0;
 }
 

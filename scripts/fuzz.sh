@@ -30,16 +30,17 @@ run_target() {
         "$work/corpus" "$root/fuzz/corpus/$name" >"$work/driver.log" 2>&1)
 }
 
+# Counts what the jobs ran, from the statistics that each job prints at its end, also when it
+# was interrupted before its count.
 summarize() {
-    local name=$1 work=$fuzz_dir/long/$1 total=0 seconds=0 jobs_done=0 found count time
+    local name=$1 work=$fuzz_dir/long/$1 total=0 jobs_done=0 found count
     local logs=("$work"/fuzz-*.log)
-    while read -r count time; do
+    while read -r count; do
         total=$((total + count))
         jobs_done=$((jobs_done + 1))
-        [ "$time" -gt "$seconds" ] && seconds=$time
-    done < <(sed -n -E 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "${logs[@]}" 2>/dev/null)
+    done < <(sed -n -E 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "${logs[@]}" 2>/dev/null)
     found=$(grep -l -E '^==[0-9]+==ERROR|^SUMMARY: |Test unit written' "${logs[@]}" 2>/dev/null | wc -l)
-    echo "fuzz_$name: $total runs in $jobs_done jobs, longest ${seconds} s, $found jobs with findings"
+    echo "fuzz_$name: $total runs in $jobs_done jobs, $found jobs with findings"
     [ "$found" -eq 0 ] && [ "$total" -ge "$runs" ]
 }
 

@@ -16,11 +16,13 @@ failed=0
 skipped=0
 status=0
 
-# Runs the tests of one build and adds its counts; a build that fails counts as one failure.
+# Runs the tests of one build (with any further ctest arguments) and adds its counts; a build
+# that fails counts as one failure.
 run_suite() {
     local dir=$1 summary total failures skips
+    shift
     : >"$log"
-    (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$(nproc)") 2>&1 | tee "$log"
+    (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@") 2>&1 | tee "$log"
     [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
     summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
     if [ -z "$summary" ]; then
@@ -42,8 +44,10 @@ else
     failed=$((failed + 1))
     status=1
 fi
+# The package is packed from the ordinary build; packing the sanitizer build's program too
+# would only check the same files again.
 if BUILD_DIR=$sanitize_dir "$root/scripts/sanitize_build.sh"; then
-    run_suite "$sanitize_dir"
+    run_suite "$sanitize_dir" -E '^package\.'
 else
     failed=$((failed + 1))
     status=1

@@ -35,6 +35,16 @@ constexpr int SENDER_NAMES = 10000;
 // what the allocator and Qt keep in reserve; a leak of even a few bytes a datagram is more.
 constexpr long RESIDENT_GROWTH_LIMIT = 16L << 20;
 
+// The address sanitizer holds freed memory back for a while, so resident memory says nothing
+// about leaks there; its own leak check does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+constexpr bool UNDER_ADDRESS_SANITIZER = __has_feature(address_sanitizer);
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+
 const std::string PROGRAM_ADDRESS = ProgramAndPeer::programAddress();
 const std::string REPORT = "On since\tMonday 10:00:00\nOperating system\tLinux 6.1.0\n";
 
@@ -156,13 +166,14 @@ TEST(Flood, MillionDatagramsKeepTheTableAtItsSizeAndTheListUsable)
         EXPECT_EQ(onGui([] { return hostTable.count(); }), MAX_HOSTS);
         EXPECT_EQ(listedHosts(), MAX_HOSTS);
         EXPECT_TRUE(hostMenuOpensOnClick()) << "the host menu opens after the flood";
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-        std::printf("resident memory not compared: the address sanitizer keeps freed memory\n");
-        return;
-#endif
-#endif
-        EXPECT_LT(onGui(residentBytes) - residentAfterFirstHalf, RESIDENT_GROWTH_LIMIT)
+        if (UNDER_ADDRESS_SANITIZER) {
+            std::printf("resident memory not compared: the address sanitizer keeps freed memory\n");
+            return;
+        }
+        const long residentAtEnd = onGui(residentBytes);
+        std::printf("resident memory: %ld KiB after the first half, %ld KiB at the end\n",
+                    residentAfterFirstHalf >> 10, residentAtEnd >> 10);
+        EXPECT_LT(residentAtEnd - residentAfterFirstHalf, RESIDENT_GROWTH_LIMIT)
             << "resident memory grew from the first half of the flood to the end";
     });
     EXPECT_EQ(exitCode, 0);
