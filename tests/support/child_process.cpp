@@ -16,8 +16,7 @@ constexpr std::chrono::seconds COMMAND_LIMIT{30};
 
 }  // namespace
 
-pid_t startProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output,
-                   int keepFd)
+pid_t startProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output)
 {
     const pid_t pid = fork();
     if (pid != 0)
@@ -26,8 +25,6 @@ pid_t startProgram(const std::vector<std::string>& arguments, const std::filesys
     const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     dup2(file, STDOUT_FILENO);
     dup2(file, STDERR_FILENO);
-    if (keepFd >= 0)
-        fcntl(keepFd, F_SETFD, 0);
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-// Starts a program (found on PATH) with its standard output and error going to a file;
-// keepFd, when not -1, stays open in the child under its number. -1 when it cannot start.
-pid_t startProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output,
-                   int keepFd = -1);
+// Starts a program (found on PATH) with its standard output and error going to a file; -1
+// when it cannot start.
+pid_t startProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output);
 
 // Sends the signal and reaps the program, killing it when it has not ended within a few
 // seconds; nothing for -1.

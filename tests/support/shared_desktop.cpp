@@ -1,5 +1,6 @@
 #include "support/shared_desktop.h"
 
+#include "support/display_numbers.h"
 #include "support/temporary_folder.h"
 
 #include <dlfcn.h>
@@ -23,7 +24,6 @@ constexpr int SEARCH_ATTEMPTS = 5;
 // Display numbers are taken from a range that desktops of people and CI services leave alone.
 constexpr int FIRST_DISPLAY = 120;
 constexpr int DISPLAY_RANGE = 800;
-constexpr int DISPLAY_ATTEMPTS = 40;
 // Longer than the double-click intervals of the toolkits (Qt's is 400 ms).
 constexpr auto DOUBLE_CLICK_INTERVAL = 700ms;
 // The pointer moves in this many steps while it drags, so that the window manager sees motion.
@@ -39,23 +39,6 @@ constexpr const char* WINDOW_MANAGER_PREFERENCES =
     "TaskBarShowMailboxStatus=0\n"
     "TaskBarShowWorkspaces=0\n"
     "TaskBarEnableSystemTray=1\n";
-
-std::filesystem::path lockFile(int display)
-{
-    return "/tmp/.X" + std::to_string(display) + "-lock";
-}
-
-std::filesystem::path socketFile(int display)
-{
-    return "/tmp/.X11-unix/X" + std::to_string(display);
-}
-
-bool displayTaken(int display)
-{
-    std::error_code ignored;
-    return std::filesystem::exists(lockFile(display), ignored)
-        || std::filesystem::exists(socketFile(display), ignored);
-}
 
 template <typename Condition>
 bool waitUntil(Condition condition)
@@ -179,8 +162,8 @@ SharedDesktop::~SharedDesktop()
     // A server that had to be killed leaves its lock and socket behind; they are ours.
     if (!stop(server_) && displayNumber_ >= 0) {
         std::error_code ignored;
-        std::filesystem::remove(lockFile(displayNumber_), ignored);
-        std::filesystem::remove(socketFile(displayNumber_), ignored);
+        std::filesystem::remove(displayLockFile(displayNumber_), ignored);
+        std::filesystem::remove(displaySocketFile(displayNumber_), ignored);
     }
     if (!home_.empty()) {
         std::error_code ignored;
@@ -191,28 +174,25 @@ SharedDesktop::~SharedDesktop()
 bool SharedDesktop::startServer()
 {
     std::string geometry = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
-    for (int attempt = 0; attempt < DISPLAY_ATTEMPTS; ++attempt) {
-        int number = FIRST_DISPLAY + (getpid() + attempt * 37) % DISPLAY_RANGE;
-        if (displayTaken(number))
-            continue;
-        display_ = "unix:" + std::to_string(number);
+    const int number = startOnFreeDisplay(FIRST_DISPLAY, DISPLAY_RANGE, [&](int free) {
         server_.emplace(startProcess({"/bin/sh", "-c", "exec unshare --net Xvfb \"$@\" 2>&1", "sh",
-                                      ":" + std::to_string(number), "-screen", "0", geometry, "-nolisten",
+                                      ":" + std::to_string(free), "-screen", "0", geometry, "-nolisten",
                                       "tcp", "-noreset"}));
-        // Another server that took the number first makes this one give up at once.
-        bool up = waitUntil([&] {
-            return server_->wait(0) != -1 || !run({"xwininfo", "-root"}).empty();
-        });
-        if (up && server_->wait(0) == -1) {
-            displayNumber_ = number;
-            failure_.clear();
-            return true;
-        }
-        failure_ = "the X server did not start on display " + display_ + ": " + server_->output();
+        return server_->pid();
+    });
+    if (number < 0) {
+        failure_ = "no X server on a free display number: " + (server_ ? server_->output() : "none free");
         stop(server_);
+        return false;
     }
-    if (failure_.empty())
-        failure_ = "no free X display number";
+    display_ = "unix:" + std::to_string(number);
+    const bool up = waitUntil([&] { return server_->wait(0) != -1 || !run({"xwininfo", "-root"}).empty(); });
+    if (up && server_->wait(0) == -1) {
+        displayNumber_ = number;
+        return true;
+    }
+    failure_ = "the X server did not start on display " + display_ + ": " + server_->output();
+    stop(server_);
     return false;
 }
 

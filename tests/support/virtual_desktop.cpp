@@ -1,50 +1,36 @@
 #include "support/virtual_desktop.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "support/child_process.h"
+#include "support/display_numbers.h"
 #include "support/temporary_folder.h"
 
 namespace {
 
-// Xvfb picks a free display number itself and writes it to the descriptor once it accepts
-// clients, so parallel tests never race for a number.
-std::string readDisplayNumber(int descriptor)
-{
-    std::string number;
-    pollfd waiting{descriptor, POLLIN, 0};
-    char c = 0;
-    while (poll(&waiting, 1, 10000) > 0 && read(descriptor, &c, 1) == 1 && c != '\n')
-        number += c;
-    return number;
-}
+// The lowest display numbers, which the desktops that tests share leave alone.
+constexpr int DISPLAY_COUNT = 100;
 
 }  // namespace
 
 VirtualDesktop::VirtualDesktop(WindowManager windowManager)
     : folder_(makeTemporaryFolder("quillmere-desktop"))
 {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        failure_ = "cannot make a pipe";
-        return;
-    }
-    displayPid_ = startProgram({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
-                                "1024x768x24", "-nolisten", "tcp"},
-                               folder_ / "display.log", pipeEnds[1]);
-    close(pipeEnds[1]);
-    const std::string number = readDisplayNumber(pipeEnds[0]);
-    close(pipeEnds[0]);
-    if (number.empty()) {
+    const int number = startOnFreeDisplay(0, DISPLAY_COUNT, [&](int free) {
+        displayPid_ = startProgram({"Xvfb", ":" + std::to_string(free), "-screen", "0", "1024x768x24",
+                                    "-nolisten", "tcp"},
+                                   folder_ / "display.log");
+        return displayPid_;
+    });
+    if (number < 0) {
         failure_ = "Xvfb did not start (is the xvfb package installed?)";
         return;
     }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The window manager keeps its settings in the folder, not in the user's.
     setenv("HOME", folder_.c_str(), 1);
