@@ -2,6 +2,8 @@
 
 #include "platform/window_object.h"
 
+#include <QWindow>
+
 #include <algorithm>
 
 namespace {
@@ -31,6 +33,14 @@ bool hasFrame(const Window& window)
     if (window.exStyle & WS_EX_DLGMODALFRAME)
         return true;
     return window.isDialog && (window.style & DS_MODALFRAME);
+}
+
+// Whether the desktop shows the window by now: only then has it placed the frame. A window
+// just told to show may still stand where it was before it was hidden.
+bool shownByDesktop(const Window& window)
+{
+    const QWindow* handle = window.widget->windowHandle();
+    return window.widget->isVisible() && handle != nullptr && handle->isExposed();
 }
 
 }
@@ -63,7 +73,7 @@ QPoint outerCorner(Window& window)
     const QPoint actual = window.widget->frameGeometry().topLeft();
     const bool placedByDesktop = window.widget->frameGeometry() != window.widget->geometry() ||
                                  actual != window.placedCorner.value_or(actual);
-    if (window.placedCorner && window.widget->isVisible() && placedByDesktop) {
+    if (window.placedCorner && shownByDesktop(window) && placedByDesktop) {
         window.desktopShift = actual - *window.placedCorner;
         window.placedCorner.reset();
     }
@@ -92,11 +102,29 @@ void setOuterRect(Window& window, const QRect& rect)
         return;
     }
     window.widget->resize(client.size());
-    // A window that keeps its corner is only resized: moving it would place it anew.
-    if (outerScreenRect(window).topLeft() == rect.topLeft())
+    // A shown window that keeps its corner is only resized: moving it would place it anew. One
+    // not yet shown is always moved, so that the desktop is asked for that corner rather than
+    // left to choose one of its own, and learns where the desktop put it.
+    if (window.widget->isVisible() && outerScreenRect(window).topLeft() == rect.topLeft())
         return;
     window.placedCorner = rect.topLeft();
     window.widget->move(rect.topLeft());
+}
+
+void setShown(Window& window, bool shown)
+{
+    if (window.widget == nullptr || window.widget->isHidden() != shown)
+        return;
+    if (window.isChild()) {
+        window.widget->setVisible(shown);
+        return;
+    }
+    if (!shown) {
+        window.placedCorner = outerCorner(window);
+        window.widget->hide();
+        return;
+    }
+    window.widget->show();
 }
 
 BOOL GetWindowRect(HWND handle, RECT* rect)

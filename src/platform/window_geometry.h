@@ -19,5 +19,10 @@ QRect outerScreenRect(Window& window);
 // screen.
 void setOuterRect(Window& window, const QRect& rect);
 
+// Hides or shows a window. Desktops re-place a re-mapped top-level window by rules of their
+// own and may report it away from where it stood, so the desktop's shift is learned again
+// when it shows the window: the program still sees it at the corner it was hidden at.
+void setShown(Window& window, bool shown);
+
 // The top-left corner of the window's client area on the screen.
 QPoint clientOriginOnScreen(const Window& window);

@@ -203,11 +203,7 @@ BOOL ShowWindow(HWND handle, int command)
     if (window == nullptr || window->widget == nullptr)
         return FALSE;
     bool wasVisible = !window->widget->isHidden();
-    if (command == SW_HIDE) {
-        window->widget->hide();
-        return wasVisible;
-    }
-    window->widget->show();
+    setShown(*window, command != SW_HIDE);
     return wasVisible;
 }
 

@@ -1,7 +1,6 @@
 #include "e2e/simulated_lan.h"
 
 #include <chrono>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -87,8 +86,9 @@ TEST_F(EndToEnd, TrayMenu)
     EXPECT_EQ(sections[0].first, "Host Window");
     EXPECT_EQ(sections[1].first, "Notify");
     ASSERT_EQ(sections[0].second.size(), 3u) << saved;
-    EXPECT_TRUE(std::regex_match(sections[0].second[0], std::regex("X=-?[0-9]+"))) << saved;
-    EXPECT_TRUE(std::regex_match(sections[0].second[1], std::regex("Y=-?[0-9]+"))) << saved;
+    // The window was never moved, and hiding and showing it again leaves it where it was.
+    EXPECT_EQ(sections[0].second[0], "X=0") << saved;
+    EXPECT_EQ(sections[0].second[1], "Y=0") << saved;
     EXPECT_EQ(sections[0].second[2], "Hide=0");
     EXPECT_EQ(sections[1].second, std::vector<std::string>{"Play Wave=1"});
 
