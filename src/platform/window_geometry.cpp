@@ -142,9 +142,12 @@ BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
     Window* window = findWindow(handle);
     if (window == nullptr || window->widget == nullptr)
         return FALSE;
+    const QRect before = outerScreenRect(*window);
     setOuterRect(*window, QRect(limitedPosition(x), limitedPosition(y), limitedSize(width),
                                 limitedSize(height)));
-    if (repaint)
+    // A window given the rectangle it already has looks just as before; repainting it would
+    // only make the program wait for the X server, once every tick for the hosts window.
+    if (repaint && outerScreenRect(*window) != before)
         window->widget->update();
     return TRUE;
 }
