@@ -130,9 +130,9 @@ int enterCommand(HWND dialog)
 
 BOOL IsDialogMessageA(HWND dialog, MSG* message)
 {
-    if (message == nullptr || findWindow(dialog) == nullptr)
-        return FALSE;
-    if (!isWindowOrDescendant(dialog, message->hwnd))
+    // Every message is offered to every chat and info window, so the test is one walk up from
+    // the message's window; a dialog found on that walk exists.
+    if (message == nullptr || !isWindowOrDescendant(dialog, message->hwnd))
         return FALSE;
     if (handleDialogKey(dialog, *message))
         return TRUE;

@@ -134,6 +134,7 @@ int UdpEndpoint::bind(std::uint32_t address, std::uint16_t port)
         return -1;
     }
     bound = true;
+    chosenSource = -1;
     if (notifyWaiting)
         watch();
     return 0;
@@ -210,7 +211,9 @@ int UdpEndpoint::receive(char* buffer, int size, std::uint32_t* fromAddress,
         errno = EINVAL;
         return -1;
     }
-    int source = nextSource();
+    // A datagram arriving meanwhile on the other socket arrived later, so the choice holds.
+    int source = chosenSource >= 0 ? chosenSource : nextSource();
+    chosenSource = -1;
     for (; source < 0 && readsWait; source = nextSource())
         awaitDatagram();
     if (source < 0) {
@@ -280,7 +283,8 @@ void UdpEndpoint::setWatching(bool on)
 // so that one waiting datagram gives one notification however long it waits.
 void UdpEndpoint::announceIfWaiting()
 {
-    bool waiting = nextSource() >= 0;
+    chosenSource = nextSource();
+    const bool waiting = chosenSource >= 0;
     setWatching(!waiting);
     if (!waiting)
         return;
