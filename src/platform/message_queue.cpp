@@ -153,7 +153,9 @@ void handleSentMessages()
 
 // How long messages that keep coming (a flood of datagrams, each read announcing the next)
 // may keep Qt's own events (input, painting) waiting: the desktop stays usable under them.
-constexpr auto QT_TURN_INTERVAL = std::chrono::milliseconds(10);
+// Once per refresh of a 60 Hz screen is as often as painting can show anything; more often,
+// windows that change with every message would be painted for nothing.
+constexpr auto QT_TURN_INTERVAL = std::chrono::milliseconds(16);
 
 std::chrono::steady_clock::time_point lastQtTurn;
 
