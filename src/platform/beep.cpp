@@ -21,11 +21,8 @@ constexpr int sampleRate = 48000;
 constexpr double amplitude = 0.4 * 32767;
 // Short fades at both ends keep the tone free of clicks.
 constexpr double fadeSamples = 0.004 * sampleRate;
-// The server is given the whole tone, up to a second of it, before it plays: a thread kept
-// waiting on a busy machine could otherwise not refill a short buffer in time, and the tone
-// would break up. A longer tone is written on as it plays. The pieces are written far faster
-// than they play, so the tone still starts soon after the call.
-constexpr DWORD longestBufferedMs = 1000;
+// A short buffer starts the tone soon after the call and ends the call soon after the tone.
+constexpr std::uint32_t bufferMs = 50;
 
 // A tenth of a second of sound.
 using Piece = std::array<std::int16_t, sampleRate / 10>;
@@ -61,13 +58,12 @@ private:
     std::uint64_t next_ = 0;
 };
 
-bool playTone(SineTone tone, DWORD durationMs)
+bool playTone(SineTone tone)
 {
-    const std::uint32_t bufferBytes =
-        std::min(durationMs, longestBufferedMs) * sampleRate / 1000 * sizeof(std::int16_t);
     const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 1};
     constexpr std::uint32_t byDefault = static_cast<std::uint32_t>(-1);
-    const pa_buffer_attr buffer{byDefault, bufferBytes, byDefault, byDefault, byDefault};
+    const pa_buffer_attr buffer{byDefault, bufferMs * sampleRate / 1000 * sizeof(std::int16_t),
+                                byDefault, byDefault, byDefault};
     int error = 0;
     pa_simple* stream = pa_simple_new(nullptr, "Quillmere", PA_STREAM_PLAYBACK, nullptr, "Beep",
                                       &format, nullptr, &buffer, &error);
@@ -95,7 +91,7 @@ BOOL Beep(DWORD frequency, DWORD durationMs)
     if (durationMs == 0)
         return TRUE;
     const auto start = std::chrono::steady_clock::now();
-    if (!playTone(SineTone(frequency, durationMs), durationMs))
+    if (!playTone(SineTone(frequency, durationMs)))
         std::this_thread::sleep_until(start + std::chrono::milliseconds(durationMs));
     return TRUE;
 }
