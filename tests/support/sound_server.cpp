@@ -2,8 +2,11 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <regex>
+#include <string>
 
 #include "support/child_process.h"
 #include "support/temporary_folder.h"
@@ -17,6 +20,12 @@ double numberAfter(const std::string& text, const std::string& label)
         return 0;
     return std::stod(match[1].str());
 }
+
+// Recordings made so far in this process, which number their files.
+int recordingsMade = 0;
+
+// A fifth of a second of the recording's 48 kHz 16-bit mono samples.
+constexpr std::uintmax_t TAIL_BYTES = 48000 * 2 / 5;
 
 }  // namespace
 
@@ -57,7 +66,10 @@ SoundServer::~SoundServer()
 
 // Sound arrives once the sink has woken up for the stream of silence; only from then on is
 // everything that plays recorded.
-SoundRecording::SoundRecording(const SoundServer& server) : file_(server.folder() / "recording.raw")
+// Each recording has a file of its own: a new recorder that has not yet opened a file of the
+// last one would find it full, and the sound would play before it records.
+SoundRecording::SoundRecording(const SoundServer& server)
+    : file_(server.folder() / ("recording-" + std::to_string(++recordingsMade) + ".raw"))
 {
     pid_ = startProgram({"parec", "--latency-msec=20", "-d", server.monitorSource(),
                          "--raw", "--format=s16le", "--rate=48000", "--channels=1", file_.string()},
@@ -75,6 +87,15 @@ SoundRecording::~SoundRecording()
 
 void SoundRecording::stop()
 {
+    if (pid_ > 0) {
+        // What played before this call reaches the file only after the monitor's and the
+        // recorder's latencies, longer on a busy machine: the recorder stops once a further
+        // stretch of the sink's steady output has arrived after it.
+        std::error_code missing;
+        const auto recorded = [&] { return std::filesystem::file_size(file_, missing); };
+        const std::uintmax_t before = recorded();
+        waitFor([&] { return recorded() >= before + TAIL_BYTES; }, std::chrono::seconds(5));
+    }
     stopProgram(pid_, SIGINT);
     pid_ = -1;
 }

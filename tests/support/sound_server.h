@@ -39,7 +39,8 @@ struct SoundMeasure {
     double roughFrequency = 0;  // sox's rough estimate, in Hz
 };
 
-// Records the sink's monitor from construction to stop(), as 48 kHz 16-bit mono.
+// Records the sink's monitor from construction to stop(), as 48 kHz 16-bit mono; what played
+// before stop() was called is in the recording.
 class SoundRecording {
 public:
     explicit SoundRecording(const SoundServer& server);
