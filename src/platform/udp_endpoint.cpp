@@ -134,7 +134,6 @@ int UdpEndpoint::bind(std::uint32_t address, std::uint16_t port)
         return -1;
     }
     bound = true;
-    chosenSource = -1;
     if (notifyWaiting)
         watch();
     return 0;
@@ -211,9 +210,9 @@ int UdpEndpoint::receive(char* buffer, int size, std::uint32_t* fromAddress,
         errno = EINVAL;
         return -1;
     }
-    // A datagram arriving meanwhile on the other socket arrived later, so the choice holds.
-    int source = chosenSource >= 0 ? chosenSource : nextSource();
-    chosenSource = -1;
+    // Chosen afresh for every read, not kept from the look that announced it: a broadcast can
+    // reach its socket after a unicast that arrived later, and would then be read out of turn.
+    int source = nextSource();
     for (; source < 0 && readsWait; source = nextSource())
         awaitDatagram();
     if (source < 0) {
@@ -283,8 +282,7 @@ void UdpEndpoint::setWatching(bool on)
 // so that one waiting datagram gives one notification however long it waits.
 void UdpEndpoint::announceIfWaiting()
 {
-    chosenSource = nextSource();
-    const bool waiting = chosenSource >= 0;
+    bool waiting = nextSource() >= 0;
     setWatching(!waiting);
     if (!waiting)
         return;

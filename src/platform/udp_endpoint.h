@@ -54,9 +54,6 @@ private:
     bool reuseAddress = false;
     bool readsWait = true;
     bool notificationPending = false;
-    // The socket that the last look at both found to hold the earliest datagram, until a read
-    // takes it: the look made for the notification then serves the read that follows it.
-    int chosenSource = -1;
     std::function<void()> notifyWaiting;
     QPointer<QSocketNotifier> unicastNotifier;
     QPointer<QSocketNotifier> broadcastNotifier;
