@@ -94,8 +94,12 @@ TEST(NetworkEndpoint, OnAHostWithTwoNetworksEachInstanceTakesPartInItsOwnNetwork
     broadcast(alpha, "first network");
     broadcast(echo, "second network");
     broadcast(deltaSecond, "from delta");
+    // The unicast goes once the broadcasts are in: the kernel's arrival stamps, by which reads
+    // merge the two sockets, need not keep the sending order of a broadcast flooded through
+    // the bridge and a unicast sent right behind it.
+    receiveAtLeast({{&alpha, 1}, {&deltaFirst, 1}, {&deltaSecond, 2}, {&echo, 2}});
     send(echo, delta2, DG_CHAT, "to delta");
-    receiveAtLeast({{&alpha, 1}, {&deltaFirst, 1}, {&deltaSecond, 3}, {&echo, 2}});
+    receiveAtLeast({{&deltaSecond, 3}});
     letStrayDatagramsArrive(everyone);
 
     EXPECT_EQ(payloadsOf(alpha), std::vector<std::string>{"first network"});
