@@ -210,8 +210,8 @@ int UdpEndpoint::receive(char* buffer, int size, std::uint32_t* fromAddress,
         errno = EINVAL;
         return -1;
     }
-    // Chosen afresh for every read, not kept from the look that announced it: a broadcast can
-    // reach its socket after a unicast that arrived later, and would then be read out of turn.
+    // Chosen afresh for every read, not kept from the look that announced it: a datagram
+    // queued on the other socket since then may carry an earlier arrival stamp.
     int source = nextSource();
     for (; source < 0 && readsWait; source = nextSource())
         awaitDatagram();
