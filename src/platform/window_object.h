@@ -31,8 +31,9 @@ struct Window {
     QPointer<QWidget> widget;
     std::vector<HWND> children;  // in creation order, which is the dialog's tab order
     bool destroying = false;
-    // Top-level windows: the outer corner the program last asked for, until the desktop has
-    // placed the window, and how far the desktop put the frame's corner from the one asked for.
+    // Top-level windows: the outer corner the program last asked for (or, once hidden, the one
+    // it was hidden at), until the desktop has placed the window; and how far the desktop put
+    // the frame's corner from that one.
     std::optional<QPoint> placedCorner;
     QPoint desktopShift;
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -78,6 +79,22 @@ protected:
             return !window.empty() && mapped(window);
         }, std::chrono::seconds(20));
         return window;
+    }
+    // The tray menu's entries by how many steps down from its top they are.
+    static constexpr int HIDE_HOSTS_WINDOW = 2;
+    static constexpr int SAVE_PREFERENCES = 4;
+
+    // Opens the tray menu with a click on the icon and chooses the entry so many steps down.
+    static void chooseTrayItem(int steps)
+    {
+        ASSERT_TRUE(waitFor([] { return trayIconWindows().size() == 1; })) << "no tray icon";
+        x11("xdotool mousemove --window " + trayIconWindows().front() + " 8 8 click 1");
+        // The menu takes keys only once it is open and has grabbed the keyboard.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::string keys;
+        for (int step = 0; step < steps; ++step)
+            keys += " Down";
+        x11("xdotool key" + keys + " Return");
     }
     static bool mapped(const std::string& window)
     {

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "desktop/desktop_program.h"
 
@@ -31,11 +30,7 @@ TEST_F(Taskbar, HasNoEntryForTheHostsWindow)
 
     // "Hide hosts window" twice, from the tray menu.
     for (int choice = 0; choice < 2; ++choice) {
-        ASSERT_TRUE(waitFor([] { return trayIconWindows().size() == 1; })) << "no tray icon";
-        x11("xdotool mousemove --window " + trayIconWindows().front() + " 8 8 click 1");
-        // The menu grabs the keyboard once it is open.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        x11("xdotool key Down Down Return");
+        chooseTrayItem(HIDE_HOSTS_WINDOW);
         ASSERT_TRUE(waitFor([&] { return mapped(window) == (choice == 1); }, std::chrono::seconds(5)));
     }
     EXPECT_TRUE(skipsTaskbar(window)) << "shown again, the hosts window got a task bar entry";

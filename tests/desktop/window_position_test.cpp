@@ -30,10 +30,6 @@ ScreenPlace placeOf(const std::string& window)
     return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
 }
 
-// The tray menu's entries by how many steps down from its top they are.
-constexpr int HIDE_HOSTS_WINDOW = 2;
-constexpr int SAVE_PREFERENCES = 4;
-
 // Where the preferences place the window at start-up: the screen's corner (where it stands
 // without a saved position), or further in.
 struct StartPlace {
@@ -77,19 +73,6 @@ protected:
             return {};
         }
         return window;
-    }
-
-    // Opens the tray menu with a click on the icon and chooses the entry so many steps down.
-    static void chooseTrayItem(int steps)
-    {
-        ASSERT_TRUE(waitFor([] { return trayIconWindows().size() == 1; })) << "no tray icon";
-        x11("xdotool mousemove --window " + trayIconWindows().front() + " 8 8 click 1");
-        // The menu takes keys only once it is open and has grabbed the keyboard.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::string keys;
-        for (int step = 0; step < steps; ++step)
-            keys += " Down";
-        x11("xdotool key" + keys + " Return");
     }
 
     // Chooses "Save preferences" and gives the file it wrote; the file goes first, so that
