@@ -207,13 +207,15 @@ int listen(const Options& options)
     long wantedType = number(options, "--type", -1);
     std::string hammerName = option(options, "--hammer");
     sockaddr_in program = addressOf(option(options, "--to", "198.18.0.1"), PROGRAM_PORT);
-    std::int64_t deadline = nowNs(CLOCK_MONOTONIC) + number(options, "--timeout-ms", 15000) * 1000000;
+    std::int64_t deadline =
+        nowNs(CLOCK_MONOTONIC) + number(options, "--timeout-ms", 15000) * 1000000;
     std::printf("ready\n");
     std::fflush(stdout);
     std::int64_t first = 0;
     std::int64_t reply = 0;
     std::int64_t nextHammer = 0;
-    while ((first == 0 || (!hammerName.empty() && reply == 0)) && nowNs(CLOCK_MONOTONIC) < deadline) {
+    while ((first == 0 || (!hammerName.empty() && reply == 0)) &&
+           nowNs(CLOCK_MONOTONIC) < deadline) {
         if (!hammerName.empty() && reply == 0 && nowNs(CLOCK_MONOTONIC) >= nextHammer) {
             sendTo(fd, datagram(DG_PRESENCE, hammerName), program);
             sendTo(fd, datagram(DG_INFO_REQUEST, hammerName), program);
@@ -276,7 +278,8 @@ std::vector<FloodMessage> floodRound(const std::vector<std::string>& names, std:
         if (i < chatNames)
             round.push_back({datagram(DG_CHAT, names[i], "line " + std::to_string(i)), program});
         if (i % 4 == 0) {
-            round.push_back({datagram(static_cast<unsigned char>(3 + i % 9), names[i], "x"), program});
+            round.push_back(
+                {datagram(static_cast<unsigned char>(3 + i % 9), names[i], "x"), program});
             round.push_back({datagram(200, names[i]), program});
         }
     }
@@ -297,8 +300,8 @@ int flood(const Options& options)
 {
     int fd = openSocket("", 0);
     sockaddr_in program = addressOf(option(options, "--to", "198.18.0.1"), PROGRAM_PORT);
-    std::vector<FloodMessage> round =
-        floodRound(namesFrom(options), static_cast<std::size_t>(number(options, "--chat-names", 20)), program);
+    std::vector<FloodMessage> round = floodRound(
+        namesFrom(options), static_cast<std::size_t>(number(options, "--chat-names", 20)), program);
     std::vector<mmsghdr> batch(round.size());
     std::vector<iovec> parts(round.size());
     for (std::size_t i = 0; i < round.size(); ++i) {
@@ -329,10 +332,10 @@ int flood(const Options& options)
 
 // Asks for the host report and waits for it; -1 when none came within the timeout. Replies left
 // over from a request that timed out are drained first, so they never count for this one.
-long long infoRoundTripUs(int fd, const std::string& name, const sockaddr_in& program, int timeoutMs)
+long long infoRoundTripUs(int fd, const std::string& name, const sockaddr_in& program,
+                          int timeoutMs)
 {
-    while (receiveOne(fd, 0).length >= 0) {
-    }
+    while (receiveOne(fd, 0).length >= 0) { }
     std::int64_t sentAt = nowNs(CLOCK_REALTIME);
     sendTo(fd, datagram(DG_INFO_REQUEST, name), program);
     std::int64_t giveUp = nowNs(CLOCK_MONOTONIC) + static_cast<std::int64_t>(timeoutMs) * 1000000;
@@ -407,7 +410,9 @@ int churn(const Options& options)
         poolOptions["--prefix"] = "SK";
     std::vector<std::string> names = namesFrom(poolOptions);
     std::mt19937 random(6666);
-    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto between = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     std::vector<bool> present(names.size(), true);
     std::vector<std::int64_t> changeAt(names.size());
     std::int64_t start = nowNs(CLOCK_MONOTONIC);
@@ -432,9 +437,11 @@ int churn(const Options& options)
             }
             nextPresence += 1000000000LL;
         }
-        std::size_t speaker = static_cast<std::size_t>(between(0, static_cast<int>(names.size()) - 1));
+        std::size_t speaker =
+            static_cast<std::size_t>(between(0, static_cast<int>(names.size()) - 1));
         if (present[speaker]) {
-            sendTo(fd, datagram(DG_CHAT, names[speaker], "soak line " + std::to_string(lines++)), program);
+            sendTo(fd, datagram(DG_CHAT, names[speaker], "soak line " + std::to_string(lines++)),
+                   program);
             if (now >= nextRing) {
                 sendTo(fd, datagram(DG_RING, names[speaker]), program);
                 ++rings;
@@ -459,12 +466,13 @@ Options parse(int argc, char** argv)
     return options;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: datagram_peer listen|announce|chat|flood|ping|churn [options]\n");
+        std::fprintf(stderr,
+                     "usage: datagram_peer listen|announce|chat|flood|ping|churn [options]\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -36,7 +36,8 @@ std::string titleOf(Display* display, Window window)
     unsigned long after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, window, netName, 0, 256, False, utf8, &type, &format, &items,
-                           &after, &data) == Success && data != nullptr) {
+                           &after, &data) == Success &&
+        data != nullptr) {
         std::string title(reinterpret_cast<char*>(data), items);
         XFree(data);
         if (!title.empty())
@@ -51,7 +52,7 @@ std::string titleOf(Display* display, Window window)
     return title;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -82,14 +83,15 @@ int main(int argc, char** argv)
         XEvent event;
         XNextEvent(display, &event);
         const std::int64_t arrived = nowNs(CLOCK_REALTIME);
-        if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display)) {
+        if (event.type == CreateNotify &&
+            event.xcreatewindow.parent == DefaultRootWindow(display)) {
             const Window created = event.xcreatewindow.window;
             XSelectInput(display, created, StructureNotifyMask);
             // A watch that came too late to see the map event takes the moment it found the
             // window mapped: later than the truth, never earlier.
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, created, &attributes) && attributes.map_state != IsUnmapped
-                && titleOf(display, created) == wanted)
+            if (XGetWindowAttributes(display, created, &attributes) &&
+                attributes.map_state != IsUnmapped && titleOf(display, created) == wanted)
                 mapped = nowNs(CLOCK_REALTIME);
         }
         if (event.type == MapNotify && titleOf(display, event.xmap.window) == wanted)

@@ -51,15 +51,16 @@ void checkCut(const char* text, int length, int maxBytes)
         fail("the cut splits a UTF-8 character");
 
     char buffer[RECEIVE_BUFFER_SIZE];
-    const int bufferSize = maxBytes + 1 < static_cast<int>(sizeof buffer) ? maxBytes + 1
-                                                                           : static_cast<int>(sizeof buffer);
+    const int bufferSize = maxBytes + 1 < static_cast<int>(sizeof buffer)
+        ? maxBytes + 1
+        : static_cast<int>(sizeof buffer);
     const int copied = qStringToAnsi(ansiToQString(text, length), buffer, bufferSize);
     if (copied < 0 || copied >= bufferSize || buffer[copied] != '\0' ||
         static_cast<int>(std::strlen(buffer)) != copied || !validUtf8(buffer, copied))
         fail("the copy back is not terminated, well-formed UTF-8 within the buffer");
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

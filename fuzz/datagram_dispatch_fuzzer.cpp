@@ -71,7 +71,8 @@ void setUpEnvironment()
     setenv("PULSE_SERVER", "unix:/nonexistent", 1);
     const std::string preferences = folder + "/" + PREFERENCES_FILE;
     std::FILE* file = std::fopen(preferences.c_str(), "w");
-    if (file == nullptr || std::fputs("[Notify]\nPlay Wave=1\n", file) < 0 || std::fclose(file) != 0)
+    if (file == nullptr || std::fputs("[Notify]\nPlay Wave=1\n", file) < 0 ||
+        std::fclose(file) != 0)
         giveUp("cannot write the preferences", 1);
 }
 
@@ -170,7 +171,7 @@ void withoutLeakCheckPerInput(int* argc, char*** argv)
     *argc += 1;
 }
 
-}  // namespace
+} // namespace
 
 // Runs before libFuzzer reads its flags.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

@@ -15,7 +15,7 @@ void removeFolder()
     std::filesystem::remove_all(madeFolder, ignored);
 }
 
-}  // namespace
+} // namespace
 
 std::string makeFuzzFolder(const char* purpose)
 {

@@ -22,7 +22,7 @@ constexpr char INTERFACE[] = "fz0";
 constexpr char OTHER_END[] = "fz1";
 // The program's address comes first on the interface, so that it is the first local address.
 constexpr const char* ADDRESSES[PEER_COUNT + 1] = {"198.18.0.1", "198.18.0.2", "198.18.0.3",
-                                                    "198.18.0.4", "198.18.0.5"};
+                                                   "198.18.0.4", "198.18.0.5"};
 
 int peerSockets[PEER_COUNT];
 
@@ -46,7 +46,7 @@ bool runIp(std::vector<const char*> arguments)
     }
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+        WEXITSTATUS(status) == 0;
 }
 
 bool makeInterface()
@@ -71,7 +71,7 @@ bool openPeer(int peer)
     return fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string makeNetwork(const char* hostName)
 {
@@ -105,4 +105,4 @@ void drainPeers()
     }
 }
 
-}
+} // namespace fuzznet

@@ -36,7 +36,7 @@ void writeFile(const std::string& path, const std::uint8_t* data, std::size_t si
         std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

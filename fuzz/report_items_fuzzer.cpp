@@ -15,7 +15,7 @@ namespace {
 
 struct Items {
     int count = 0;
-    std::string joined;  // the items' texts, each followed by a line feed
+    std::string joined; // the items' texts, each followed by a line feed
 };
 
 void collectItem(int index, char* line, void* context)
@@ -41,7 +41,7 @@ std::string expectedItems(const char* text)
     return expected;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -42,7 +42,8 @@ bool writePng(const IconImage& icon, int size, const QString& path)
     QImage image(size, size, QImage::Format_ARGB32);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x)
-            image.setPixelColor(x, y, colourAt(icon, x * icon.width / size, y * icon.height / size));
+            image.setPixelColor(x, y,
+                                colourAt(icon, x * icon.width / size, y * icon.height / size));
     }
     return image.save(path, "PNG");
 }
@@ -73,7 +74,7 @@ bool writeSvg(const IconImage& icon, const QString& path)
     return out.status() == QTextStream::Ok;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -61,7 +61,8 @@ bool isClass(const DialogItemTemplate& item, const char* className)
 void addSampleLine(HWND dialog, const DialogItemTemplate& item, int index)
 {
     if (isClass(item, "LISTBOX")) {
-        SendDlgItemMessageA(dialog, item.id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(sampleLines[index]));
+        SendDlgItemMessageA(dialog, item.id, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(sampleLines[index]));
         return;
     }
     if (!isClass(item, WC_LISTVIEWA))
@@ -89,7 +90,8 @@ void sizeToSampleLines(HWND dialog, const DialogTemplate& dialogTemplate)
     if (dialogTemplate.cy != 0 || dialogTemplate.itemCount == 0)
         return;
     HWND list = GetDlgItem(dialog, dialogTemplate.items[0].id);
-    int listHeight = SAMPLE_LINES * static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0)) + 6;
+    int listHeight =
+        SAMPLE_LINES * static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0)) + 6;
     RECT windowRect;
     RECT listRect;
     GetWindowRect(dialog, &windowRect);
@@ -103,7 +105,8 @@ bool showDialog(const DialogResource& resource, const QDir& output)
 {
     registerTemplateClass(*resource.dialog);
     DLGPROC procedure = resource.dialog->className != nullptr ? nullptr : standInDialogProc;
-    HWND dialog = CreateDialogParamA(&moduleResources, MAKEINTRESOURCEA(resource.id), nullptr, procedure, 0);
+    HWND dialog =
+        CreateDialogParamA(&moduleResources, MAKEINTRESOURCEA(resource.id), nullptr, procedure, 0);
     if (dialog == nullptr)
         return false;
     fillSampleLines(dialog, *resource.dialog);
@@ -142,10 +145,11 @@ bool showMenu(const MenuResource& resource, HWND owner, const QDir& output)
 HWND makeMenuOwner()
 {
     registerStandInClass("Menu Owner", 0);
-    return CreateWindowExA(0, "Menu Owner", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "Menu Owner", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {

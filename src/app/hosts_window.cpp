@@ -115,7 +115,6 @@ LRESULT onTrayNotify(LPARAM mouseMessage)
     return 0;
 }
 
-
 LRESULT onCommand(HWND window, WPARAM wParam)
 {
     WORD id = LOWORD(wParam);
@@ -161,7 +160,7 @@ LRESULT onCommand(HWND window, WPARAM wParam)
     }
 }
 
-}
+} // namespace
 
 LRESULT CALLBACK hostsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -24,7 +24,7 @@ void saveSetting(const char* section, const char* key, std::int32_t value)
     WritePrivateProfileStringA(section, key, text, PREFERENCES_FILE);
 }
 
-}  // namespace
+} // namespace
 
 void loadPreferences()
 {

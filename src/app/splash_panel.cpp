@@ -19,7 +19,7 @@ static_assert(sizeof(ABOUT_FORMAT) - 6 + sizeof(ABOUT_LINES) - 1 + sizeof(__DATE
                   SPLASH_TEXT_SIZE,
               "the about text must fit the splash text buffer");
 
-}
+} // namespace
 
 void showSplash()
 {

@@ -77,7 +77,7 @@ int runMessageLoop()
     return static_cast<int>(message.wParam);
 }
 
-}
+} // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {

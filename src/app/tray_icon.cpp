@@ -22,7 +22,7 @@ NOTIFYICONDATAA iconRecord(HWND window, UINT id)
     return data;
 }
 
-}
+} // namespace
 
 BOOL addTrayIcon(HWND window)
 {

@@ -9,7 +9,7 @@ constexpr int MAX_HOSTS = 64;
 
 struct HostEntry {
     HostName name;
-    std::uint32_t address;       // IPv4, network byte order
+    std::uint32_t address; // IPv4, network byte order
     std::uint32_t lastSeenTick;
 };
 

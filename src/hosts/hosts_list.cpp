@@ -33,7 +33,7 @@ void removeIfSilent(const HostEntry& entry)
         hostTable.remove(entry.name);
 }
 
-}
+} // namespace
 
 void placeHostsWindow()
 {

@@ -46,7 +46,7 @@ void takePresence(const char* sender)
     refillHostsList();
 }
 
-}
+} // namespace
 
 void dispatchDatagram()
 {

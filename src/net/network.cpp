@@ -66,10 +66,12 @@ Network::Network()
     hostent* localHost = gethostbyname(computerName);
     if (localHost == nullptr)
         return;
-    for (char** entry = localHost->h_addr_list; *entry && addressCount < MAX_LOCAL_ADDRESSES; ++entry) {
+    for (char** entry = localHost->h_addr_list; *entry && addressCount < MAX_LOCAL_ADDRESSES;
+         ++entry) {
         in_addr address;
         std::memcpy(&address.s_addr, *entry, sizeof(address.s_addr));
-        std::strncpy(addresses[addressCount], inet_ntoa(address), sizeof(addresses[addressCount]) - 1);
+        std::strncpy(addresses[addressCount], inet_ntoa(address),
+                     sizeof(addresses[addressCount]) - 1);
         ++addressCount;
     }
 }

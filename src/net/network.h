@@ -23,8 +23,8 @@ public:
     char addresses[MAX_LOCAL_ADDRESSES][ADDRESS_TEXT_SIZE];
     std::int8_t addressCount;
 
-    Network();    // startup
-    ~Network();   // shutdown
+    Network();  // startup
+    ~Network(); // shutdown
     Network(const Network&) = delete;
     Network& operator=(const Network&) = delete;
 

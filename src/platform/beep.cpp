@@ -45,8 +45,8 @@ public:
         for (std::size_t i = 0; i < n; ++i, ++next_) {
             const double edge = static_cast<double>(std::min(next_, count_ - 1 - next_));
             const double envelope = std::min(1.0, edge / fadeSamples);
-            const double phase = 2 * std::numbers::pi * frequency_ * static_cast<double>(next_) /
-                                 sampleRate;
+            const double phase =
+                2 * std::numbers::pi * frequency_ * static_cast<double>(next_) / sampleRate;
             piece[i] = static_cast<std::int16_t>(amplitude * envelope * std::sin(phase));
         }
         return n;
@@ -80,7 +80,7 @@ bool playTone(SineTone tone)
     return played;
 }
 
-}  // namespace
+} // namespace
 
 // The frequencies Windows accepts. Without a sound server the call still takes the tone's
 // time, so that a series of beeps keeps its rhythm.

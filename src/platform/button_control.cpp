@@ -31,7 +31,7 @@ QWidget* makeButton(Window& window, QWidget* parent)
     return button;
 }
 
-}
+} // namespace
 
 const WindowClass& buttonClass()
 {

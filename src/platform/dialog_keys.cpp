@@ -14,7 +14,8 @@ constexpr DWORD BUTTON_KIND = 0x000F;
 bool isPushButton(const Window& control)
 {
     DWORD kind = control.style & BUTTON_KIND;
-    return control.windowClass == &buttonClass() && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON);
+    return control.windowClass == &buttonClass() &&
+        (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON);
 }
 
 bool isUsable(const Window& control)
@@ -26,7 +27,8 @@ HWND defaultButton(const Window& dialog)
 {
     for (HWND child : dialog.children) {
         Window* control = findWindow(child);
-        if (control != nullptr && isPushButton(*control) && (control->style & BUTTON_KIND) == BS_DEFPUSHBUTTON)
+        if (control != nullptr && isPushButton(*control) &&
+            (control->style & BUTTON_KIND) == BS_DEFPUSHBUTTON)
             return child;
     }
     return nullptr;
@@ -46,11 +48,13 @@ void moveFocus(HWND dialog, bool backwards)
     if (backwards)
         std::reverse(order.begin(), order.end());
     auto current = std::find(order.begin(), order.end(), focusedControl(dialog));
-    std::size_t start = current == order.end() ? 0 : static_cast<std::size_t>(current - order.begin()) + 1;
+    std::size_t start =
+        current == order.end() ? 0 : static_cast<std::size_t>(current - order.begin()) + 1;
     for (std::size_t step = 0; step < order.size(); ++step) {
         HWND candidate = order[(start + step) % order.size()];
         if (isTabStop(candidate)) {
-            findWindow(candidate)->widget->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            findWindow(candidate)->widget->setFocus(backwards ? Qt::BacktabFocusReason
+                                                              : Qt::TabFocusReason);
             return;
         }
     }
@@ -79,7 +83,7 @@ bool handleDialogKey(HWND dialog, const MSG& message)
     return true;
 }
 
-}
+} // namespace
 
 void sendDialogCommand(HWND dialog, int id)
 {
@@ -122,7 +126,8 @@ int enterCommand(HWND dialog)
     if (window == nullptr)
         return 0;
     Window* focused = findWindow(focusedControl(dialog));
-    Window* button = focused != nullptr && isPushButton(*focused) ? focused : findWindow(defaultButton(*window));
+    Window* button =
+        focused != nullptr && isPushButton(*focused) ? focused : findWindow(defaultButton(*window));
     if (button == nullptr)
         return IDOK;
     return button->widget != nullptr && button->widget->isEnabled() ? button->id : 0;

@@ -14,7 +14,8 @@ int mulDiv(int number, int numerator, int denominator)
 {
     std::int64_t product = static_cast<std::int64_t>(number) * numerator;
     std::int64_t half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+    return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                         : (product - half) / denominator);
 }
 
 QFont templateFont(const DialogTemplate& dialog)
@@ -30,7 +31,7 @@ QFont templateFont(const DialogTemplate& dialog)
     return font;
 }
 
-}
+} // namespace
 
 DialogFont dialogFont(const DialogTemplate& dialog)
 {

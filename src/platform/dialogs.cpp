@@ -33,8 +33,10 @@ QMargins dialogNonClientMargins(const DialogTemplate& dialog)
 QRect keptOnScreen(QRect rect)
 {
     QRect available = QApplication::primaryScreen()->availableGeometry();
-    rect.moveLeft(std::max(std::min(rect.left(), available.right() + 1 - rect.width()), available.left()));
-    rect.moveTop(std::max(std::min(rect.top(), available.bottom() + 1 - rect.height()), available.top()));
+    rect.moveLeft(
+        std::max(std::min(rect.left(), available.right() + 1 - rect.width()), available.left()));
+    rect.moveTop(
+        std::max(std::min(rect.top(), available.bottom() + 1 - rect.height()), available.top()));
     return rect;
 }
 
@@ -75,7 +77,8 @@ HWND createDialogWindow(const DialogTemplate& dialog, const DialogFont& font, HW
 {
     WindowRequest request;
     // A template that names a class is driven by that class's procedure.
-    request.windowClass = dialog.className != nullptr ? findWindowClass(dialog.className) : &dialogClass();
+    request.windowClass =
+        dialog.className != nullptr ? findWindowClass(dialog.className) : &dialogClass();
     request.style = dialog.style;
     request.exStyle = dialog.exStyle;
     request.text = dialog.caption != nullptr ? QByteArray(dialog.caption) : QByteArray();
@@ -103,7 +106,8 @@ void initDialog(HWND window, LPARAM initParam)
 {
     std::vector<HWND> stops = tabStops(window);
     HWND first = stops.empty() ? nullptr : stops.front();
-    LRESULT setFocus = callWindowProcedure(window, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
+    LRESULT setFocus =
+        callWindowProcedure(window, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
     if (setFocus != 0 && IsWindow(first))
         SetFocus(first);
 }
@@ -130,7 +134,7 @@ LRESULT CALLBACK dialogClassProcedure(HWND window, UINT message, WPARAM wParam, 
     return defaultDialogAction(window, message, wParam, lParam);
 }
 
-}
+} // namespace
 
 const WindowClass& dialogClass()
 {

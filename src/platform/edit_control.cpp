@@ -18,7 +18,8 @@ LRESULT CALLBACK editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM 
         edit->setText(ansiToQString(reinterpret_cast<LPCSTR>(lParam)));
         return TRUE;
     case WM_GETTEXT:
-        return qStringToAnsi(edit->text(), reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
+        return qStringToAnsi(edit->text(), reinterpret_cast<LPSTR>(lParam),
+                             static_cast<int>(wParam));
     default:
         return DefWindowProcA(handle, message, wParam, lParam);
     }
@@ -33,7 +34,7 @@ QWidget* makeEdit(Window& window, QWidget* parent)
     return edit;
 }
 
-}
+} // namespace
 
 const WindowClass& editClass()
 {

@@ -35,7 +35,8 @@ QImage imageOf(const IconImage& image)
     QImage picture(image.width, image.height, QImage::Format_ARGB32);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x)
-            picture.setPixel(x, y, transparentAt(image, x, y) ? qRgba(0, 0, 0, 0) : colourAt(image, x, y));
+            picture.setPixel(
+                x, y, transparentAt(image, x, y) ? qRgba(0, 0, 0, 0) : colourAt(image, x, y));
     }
     return picture;
 }
@@ -72,7 +73,7 @@ HICON systemIcon(LPCSTR name)
     return nullptr;
 }
 
-}
+} // namespace
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name)
 {

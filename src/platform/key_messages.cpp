@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <algorithm>
 #include <deque>
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include "platform/qt_application.h"
 #include "platform/window_classes.h"
@@ -41,11 +41,11 @@ KeyState& keyState()
 WPARAM virtualKey(int qtKey)
 {
     static const std::pair<int, WPARAM> keys[] = {
-        {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},  {Qt::Key_Return, VK_RETURN},
-        {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Backspace, 0x08},
-        {Qt::Key_Space, 0x20},       {Qt::Key_PageUp, 0x21},      {Qt::Key_PageDown, 0x22},
-        {Qt::Key_End, 0x23},         {Qt::Key_Home, 0x24},        {Qt::Key_Left, 0x25},
-        {Qt::Key_Up, 0x26},          {Qt::Key_Right, 0x27},       {Qt::Key_Down, 0x28},
+        {Qt::Key_Tab, VK_TAB},      {Qt::Key_Backtab, VK_TAB},   {Qt::Key_Return, VK_RETURN},
+        {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Backspace, 0x08},
+        {Qt::Key_Space, 0x20},      {Qt::Key_PageUp, 0x21},      {Qt::Key_PageDown, 0x22},
+        {Qt::Key_End, 0x23},        {Qt::Key_Home, 0x24},        {Qt::Key_Left, 0x25},
+        {Qt::Key_Up, 0x26},         {Qt::Key_Right, 0x27},       {Qt::Key_Down, 0x28},
         {Qt::Key_Delete, 0x2E},
     };
     for (const auto& [key, code] : keys) {
@@ -70,7 +70,8 @@ LPARAM keepKey(const QKeyEvent& event)
 {
     KeyState& state = keyState();
     LPARAM serial = state.nextSerial++;
-    state.keys.push_back({serial, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event.clone()))});
+    state.keys.push_back(
+        {serial, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event.clone()))});
     if (state.keys.size() > KEPT_KEYS)
         state.keys.pop_front();
     return serial;
@@ -105,7 +106,8 @@ bool hasOwnContextMenu(HWND window)
 void queueContextMenu(HWND window, const QContextMenuEvent& event)
 {
     QPoint at = event.globalPos();
-    PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), pointWord(at.x(), at.y()));
+    PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window),
+                 pointWord(at.x(), at.y()));
 }
 
 class InputRouter : public QObject {
@@ -131,7 +133,7 @@ public:
     }
 };
 
-}
+} // namespace
 
 void routeInputThroughQueue()
 {

@@ -32,7 +32,8 @@ public:
         setTextElideMode(Qt::ElideNone);
         setSelectionMode((window.style & LBS_NOSEL) ? NoSelection : SingleSelection);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy((window.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy((window.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                               : Qt::ScrollBarAlwaysOff);
         setFocusPolicy((window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         if ((window.style & WS_BORDER) == 0 && (window.exStyle & WS_EX_STATICEDGE) == 0)
             setFrameShape(NoFrame);
@@ -62,9 +63,15 @@ protected:
             notifySelectionChange();
     }
 
-    void mouseMoveEvent(QMouseEvent* event) override { reportChangeBy([&] { QListWidget::mouseMoveEvent(event); }); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        reportChangeBy([&] { QListWidget::mouseMoveEvent(event); });
+    }
 
-    void keyPressEvent(QKeyEvent* event) override { reportChangeBy([&] { QListWidget::keyPressEvent(event); }); }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        reportChangeBy([&] { QListWidget::keyPressEvent(event); });
+    }
 
 private:
     template <typename Input>
@@ -216,7 +223,8 @@ LRESULT CALLBACK listBoxProcedure(HWND handle, UINT message, WPARAM wParam, LPAR
     case LB_GETTEXT:
         return copyLine(*list, wParam, reinterpret_cast<LPSTR>(lParam));
     case LB_GETTEXTLEN:
-        return validLine(*list, wParam) ? lineBytes(list->item(static_cast<int>(wParam))).size() : LB_ERR;
+        return validLine(*list, wParam) ? lineBytes(list->item(static_cast<int>(wParam))).size()
+                                        : LB_ERR;
     case LB_GETCOUNT:
         return list->count();
     case LB_GETITEMHEIGHT:
@@ -233,7 +241,7 @@ QWidget* makeListBox(Window& window, QWidget* parent)
     return new ListBoxWidget(window, parent);
 }
 
-}
+} // namespace
 
 const WindowClass& listBoxClass()
 {

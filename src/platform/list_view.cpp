@@ -42,7 +42,9 @@ LRESULT insertItem(ListViewWidget& view, const LVITEMA* item)
     if (item == nullptr || item->iSubItem != 0)
         return -1;
     int place = std::clamp(item->iItem, 0, view.count());
-    QByteArray text = (item->mask & LVIF_TEXT) && item->pszText != nullptr ? QByteArray(item->pszText) : QByteArray();
+    QByteArray text = (item->mask & LVIF_TEXT) && item->pszText != nullptr
+        ? QByteArray(item->pszText)
+        : QByteArray();
     auto* shown = new QListWidgetItem(ansiToQString(text.constData()));
     shown->setData(Qt::UserRole, text);
     view.insertItem(place, shown);
@@ -53,7 +55,9 @@ LRESULT itemText(const ListViewWidget& view, WPARAM index, LVITEMA* item)
 {
     if (item == nullptr || index >= static_cast<WPARAM>(view.count()))
         return 0;
-    QByteArray text = item->iSubItem == 0 ? view.item(static_cast<int>(index))->data(Qt::UserRole).toByteArray() : QByteArray();
+    QByteArray text = item->iSubItem == 0
+        ? view.item(static_cast<int>(index))->data(Qt::UserRole).toByteArray()
+        : QByteArray();
     return copyTextOut(text, item->pszText, item->cchTextMax);
 }
 
@@ -81,15 +85,14 @@ QWidget* makeListView(Window& window, QWidget* parent)
     return new ListViewWidget(window, parent);
 }
 
-}
+} // namespace
 
 const WindowClass& listViewClass()
 {
-    static const WindowClass listView{WC_LISTVIEWA, listViewProcedure, 0, nullptr, nullptr, makeListView};
+    static const WindowClass listView{WC_LISTVIEWA, listViewProcedure, 0,
+                                      nullptr,      nullptr,           makeListView};
     return listView;
 }
 
 // The list view class is built in; there is nothing to load.
-void InitCommonControls()
-{
-}
+void InitCommonControls() { }

@@ -40,7 +40,7 @@ QString timeFormatWithSeconds(const QLocale& locale)
     return format.remove(QStringLiteral("()")).trimmed();
 }
 
-}  // namespace
+} // namespace
 
 void GetLocalTime(SYSTEMTIME* time)
 {
@@ -49,10 +49,10 @@ void GetLocalTime(SYSTEMTIME* time)
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
     const QTime clock = now.time();
-    *time = {static_cast<WORD>(date.year()), static_cast<WORD>(date.month()),
+    *time = {static_cast<WORD>(date.year()),          static_cast<WORD>(date.month()),
              static_cast<WORD>(date.dayOfWeek() % 7), static_cast<WORD>(date.day()),
-             static_cast<WORD>(clock.hour()), static_cast<WORD>(clock.minute()),
-             static_cast<WORD>(clock.second()), static_cast<WORD>(clock.msec())};
+             static_cast<WORD>(clock.hour()),         static_cast<WORD>(clock.minute()),
+             static_cast<WORD>(clock.second()),       static_cast<WORD>(clock.msec())};
 }
 
 // Every locale identifier means the user's locale, and format pictures are not something the
@@ -69,8 +69,7 @@ int GetDateFormatA(LCID, DWORD flags, const SYSTEMTIME* date, LPCSTR format, LPS
     return copyFormatted(QLocale::system().toString(day, length), buffer, bufferSize);
 }
 
-int GetTimeFormatA(LCID, DWORD, const SYSTEMTIME* time, LPCSTR format, LPSTR buffer,
-                   int bufferSize)
+int GetTimeFormatA(LCID, DWORD, const SYSTEMTIME* time, LPCSTR format, LPSTR buffer, int bufferSize)
 {
     if (time == nullptr || format != nullptr)
         return 0;

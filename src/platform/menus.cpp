@@ -125,7 +125,7 @@ void destroyMenuTree(HMENU handle, int depth)
         destroyMenuTree(item.submenu, depth + 1);
 }
 
-}
+} // namespace
 
 Menu* findMenu(HMENU handle)
 {
@@ -209,7 +209,8 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable)
     if (found == nullptr)
         return -1;
     UINT previous = found->state & (MF_GRAYED | MF_DISABLED);
-    found->state = (found->state & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    found->state =
+        (found->state & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
     return static_cast<BOOL>(previous);
 }
 

@@ -25,7 +25,7 @@ public:
     bool play(const char* eventId)
     {
         return context_ != nullptr &&
-               ca_context_play(context_, 0, CA_PROP_EVENT_ID, eventId, nullptr) == CA_SUCCESS;
+            ca_context_play(context_, 0, CA_PROP_EVENT_ID, eventId, nullptr) == CA_SUCCESS;
     }
 
 private:
@@ -40,7 +40,7 @@ bool playThemeSound(const char* eventId)
     return player->play(eventId);
 }
 
-}  // namespace
+} // namespace
 
 BOOL MessageBeep(UINT type)
 {

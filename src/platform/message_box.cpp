@@ -22,7 +22,7 @@ QMessageBox::Icon iconFor(UINT type)
     }
 }
 
-}
+} // namespace
 
 // The box stands on its own, as the program opens it without an owner; it waits for the
 // user while queued messages go on being dispatched. Its only button is OK, which Esc and the
@@ -32,8 +32,10 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     qtApplication();
     if (!onGuiThread())
         return 0;
-    QMessageBox box(iconFor(type), windowTitleText(caption != nullptr ? ansiToQString(caption) : QStringLiteral("Error")),
-                    ansiToQString(text), QMessageBox::Ok);
+    QMessageBox box(
+        iconFor(type),
+        windowTitleText(caption != nullptr ? ansiToQString(caption) : QStringLiteral("Error")),
+        ansiToQString(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Ok);
     ModalWait wait;

@@ -118,8 +118,9 @@ bool takeMessage(HWND window, UINT filterMin, UINT filterMax, MSG* message, bool
             return true;
         if (withQuit && state.quitPending) {
             state.quitPending = false;
-            *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0,
-                           millisecondsSinceBoot(), {}};
+            *message = MSG{
+                nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0, millisecondsSinceBoot(),
+                {}};
             return true;
         }
     }
@@ -142,8 +143,8 @@ void handleSentMessages()
             request = state.sent.front();
             state.sent.pop_front();
         }
-        LRESULT result = callWindowProcedure(request->window, request->message,
-                                             request->wParam, request->lParam);
+        LRESULT result = callWindowProcedure(request->window, request->message, request->wParam,
+                                             request->lParam);
         std::lock_guard lock(state.mutex);
         request->result = result;
         request->done = true;
@@ -213,7 +214,7 @@ LRESULT sendFromOtherThread(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return request->done ? request->result : 0;
 }
 
-}
+} // namespace
 
 void wakeMessageQueue()
 {
@@ -271,8 +272,7 @@ LRESULT DispatchMessageA(const MSG* message)
         timerProc(message->hwnd, WM_TIMER, message->wParam, message->time);
         return 0;
     }
-    return callWindowProcedure(message->hwnd, message->message, message->wParam,
-                               message->lParam);
+    return callWindowProcedure(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -80,7 +80,7 @@ BOOL deleteIcon(const NOTIFYICONDATAA& data)
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 // The program only adds and deletes its icon; other requests fail.
 BOOL Shell_NotifyIconA(DWORD command, NOTIFYICONDATAA* data)

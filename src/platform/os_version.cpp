@@ -11,7 +11,7 @@ BOOL GetVersionExA(OSVERSIONINFOA* info)
 {
     if (info == nullptr || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA))
         return FALSE;
-    utsname system {};
+    utsname system{};
     if (uname(&system) != 0)
         return FALSE;
     unsigned major = 0, minor = 0, patch = 0;

@@ -52,7 +52,7 @@ QPoint menuCorner(QMenu& shown, UINT flags, int x, int y)
     return QPoint(x, y);
 }
 
-}
+} // namespace
 
 // The menu is made afresh from its items for every opening, so that a handler that runs
 // while it is open may change or destroy the menu safely. The chosen item reaches the owner
@@ -72,6 +72,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     }
     menuOpen = false;
     if (chosen != nullptr)
-        PostMessageA(owner, WM_COMMAND, commandWord(static_cast<int>(chosen->data().toUInt()), 0), 0);
+        PostMessageA(owner, WM_COMMAND, commandWord(static_cast<int>(chosen->data().toUInt()), 0),
+                     0);
     return TRUE;
 }

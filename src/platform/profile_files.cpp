@@ -60,9 +60,9 @@ bool isComment(std::string_view line)
 struct KeyPlace {
     bool sectionFound = false;
     bool keyFound = false;
-    std::size_t insertAt = 0;    // after the section's last non-blank line: where a new key goes
-    std::size_t valueStart = 0;  // the key's value, blanks after the equals sign skipped
-    std::size_t valueEnd = 0;    // the end of the key's line, its line end not included
+    std::size_t insertAt = 0;   // after the section's last non-blank line: where a new key goes
+    std::size_t valueStart = 0; // the key's value, blanks after the equals sign skipped
+    std::size_t valueEnd = 0;   // the end of the key's line, its line end not included
 
     std::string_view value(std::string_view text) const
     {
@@ -170,7 +170,7 @@ std::optional<std::string> readProfile(const fs::path& path)
     if (file < 0)
         return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     std::optional<std::string> contents;
-    struct stat status {};
+    struct stat status { };
     if (fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
         contents.emplace();
         char chunk[4096];
@@ -218,7 +218,7 @@ bool replaceFile(const fs::path& path, std::string_view contents)
     const int file = mkostemp(temporary.data(), O_CLOEXEC);
     if (file < 0)
         return false;
-    struct stat old {};
+    struct stat old { };
     bool written = writeAll(file, contents);
     if (written && stat(path.c_str(), &old) == 0)
         written = fchmod(file, old.st_mode & 07777) == 0;
@@ -236,9 +236,9 @@ bool replaceFile(const fs::path& path, std::string_view contents)
 bool isWritable(std::string_view section, std::string_view key, std::string_view value)
 {
     return !section.empty() && !key.empty() &&
-           section.find_first_of("]\r\n") == std::string_view::npos &&
-           key.find_first_of("=\r\n") == std::string_view::npos &&
-           key.find_first_of("[;#") != 0 && value.find_first_of("\r\n") == std::string_view::npos;
+        section.find_first_of("]\r\n") == std::string_view::npos &&
+        key.find_first_of("=\r\n") == std::string_view::npos && key.find_first_of("[;#") != 0 &&
+        value.find_first_of("\r\n") == std::string_view::npos;
 }
 
 // New lines follow the file's own line ends.
@@ -272,7 +272,7 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
     return result.insert(at, lines);
 }
 
-}  // namespace
+} // namespace
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName)
 {

@@ -22,12 +22,12 @@ void preferXWaylandOnWayland()
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
     const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
-                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     if (wayland && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-}  // namespace
+} // namespace
 
 // The application is made on first use, which may be during static initialisation, and is
 // never destroyed: tearing Qt down while the process exits would race with threads that are

@@ -7,10 +7,10 @@
 struct MenuTemplate;
 
 struct MenuItemTemplate {
-    const char* text;            // null for a separator
-    UINT id;                     // command identifier; unused for popups and separators
-    UINT flags;                  // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED
-    const MenuTemplate* popup;   // the submenu of an MF_POPUP item
+    const char* text;          // null for a separator
+    UINT id;                   // command identifier; unused for popups and separators
+    UINT flags;                // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED
+    const MenuTemplate* popup; // the submenu of an MF_POPUP item
 };
 
 struct MenuTemplate {
@@ -25,7 +25,7 @@ struct MenuResource {
 
 // Rectangles are in dialog units of the template's font.
 struct DialogItemTemplate {
-    const char* className;       // "LISTBOX", "EDIT", "BUTTON", "STATIC", "SysListView32"
+    const char* className; // "LISTBOX", "EDIT", "BUTTON", "STATIC", "SysListView32"
     const char* text;
     WORD id;
     DWORD style;
@@ -37,7 +37,7 @@ struct DialogTemplate {
     DWORD style;
     DWORD exStyle;
     short x, y, cx, cy;
-    const char* className;       // null: the standard dialog class
+    const char* className; // null: the standard dialog class
     const char* caption;
     WORD pointSize;
     const char* typeface;
@@ -55,7 +55,7 @@ struct DialogResource {
 struct IconImage {
     int width;
     int height;
-    const DWORD* palette;        // 0x00RRGGBB
+    const DWORD* palette; // 0x00RRGGBB
     int paletteCount;
     const BYTE* pixels;
     const BYTE* andMask;

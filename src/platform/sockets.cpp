@@ -48,22 +48,35 @@ int startCount = 0;
 int wsaErrorFor(int error)
 {
     switch (error) {
-    case EWOULDBLOCK: return WSAEWOULDBLOCK;
-    case EMSGSIZE: return WSAEMSGSIZE;
+    case EWOULDBLOCK:
+        return WSAEWOULDBLOCK;
+    case EMSGSIZE:
+        return WSAEMSGSIZE;
     case EACCES:
-    case EPERM: return WSAEACCES;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+    case EPERM:
+        return WSAEACCES;
+    case EADDRINUSE:
+        return WSAEADDRINUSE;
+    case EADDRNOTAVAIL:
+        return WSAEADDRNOTAVAIL;
+    case EAFNOSUPPORT:
+        return WSAEAFNOSUPPORT;
     case EMFILE:
-    case ENFILE: return WSAEMFILE;
+    case ENFILE:
+        return WSAEMFILE;
     case ENOBUFS:
-    case ENOMEM: return WSAENOBUFS;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENOPROTOOPT: return WSAENOPROTOOPT;
-    default: return WSAEINVAL;
+    case ENOMEM:
+        return WSAENOBUFS;
+    case ENETUNREACH:
+        return WSAENETUNREACH;
+    case EHOSTUNREACH:
+        return WSAEHOSTUNREACH;
+    case ENETDOWN:
+        return WSAENETDOWN;
+    case ENOPROTOOPT:
+        return WSAENOPROTOOPT;
+    default:
+        return WSAEINVAL;
     }
 }
 
@@ -108,7 +121,8 @@ void copyText(char (&destination)[size], const char* text)
 bool sameHostName(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
             return false;
     }
     return *a == *b;
@@ -243,8 +257,9 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     if (endpoint == nullptr)
         return fail(WSAENOTSOCK);
     bool wantsSource = from != nullptr;
-    if (buffer == nullptr || length < 0
-        || (wantsSource && (fromLength == nullptr || *fromLength < static_cast<int>(sizeof(sockaddr_in)))))
+    if (buffer == nullptr || length < 0 ||
+        (wantsSource &&
+         (fromLength == nullptr || *fromLength < static_cast<int>(sizeof(sockaddr_in)))))
         return fail(WSAEFAULT);
     if (flags != 0)
         return fail(WSAEOPNOTSUPP);

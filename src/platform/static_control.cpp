@@ -54,7 +54,7 @@ QWidget* makeStatic(Window& window, QWidget* parent)
     return label;
 }
 
-}
+} // namespace
 
 const WindowClass& staticClass()
 {

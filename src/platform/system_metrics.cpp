@@ -16,7 +16,7 @@ int smallCaptionHeight()
     return qtApplication().style()->pixelMetric(QStyle::PM_TitleBarHeight, &option);
 }
 
-}
+} // namespace
 
 int GetSystemMetrics(int index)
 {

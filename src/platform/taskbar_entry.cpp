@@ -39,7 +39,7 @@ std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t wind
     return atoms;
 }
 
-}  // namespace
+} // namespace
 
 void keepOutOfTaskbar(QWidget* widget)
 {

@@ -27,7 +27,7 @@ void* runThread(void* argument)
 // Handles and identifiers only tell threads apart; nothing can be done with them.
 std::atomic<DWORD> lastThreadId{0};
 
-}  // namespace
+} // namespace
 
 // Creation flags are not looked at: the program starts every thread at once.
 HANDLE CreateThread(void*, std::size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,

@@ -52,7 +52,7 @@ void comeDue(Timer& timer)
     wakeMessageQueue();
 }
 
-}
+} // namespace
 
 bool takeDueTimer(HWND window, MSG* message)
 {
@@ -66,15 +66,20 @@ bool takeDueTimer(HWND window, MSG* message)
     if (earliest == nullptr)
         return false;
     earliest->due = false;
-    *message = MSG{earliest->window, WM_TIMER, earliest->id,
-                   reinterpret_cast<LPARAM>(earliest->procedure), 0, {}};
+    *message = MSG{earliest->window,
+                   WM_TIMER,
+                   earliest->id,
+                   reinterpret_cast<LPARAM>(earliest->procedure),
+                   0,
+                   {}};
     return true;
 }
 
 void killWindowTimers(HWND window)
 {
     auto& all = timers();
-    std::erase_if(all, [&](const std::unique_ptr<Timer>& timer) { return timer->window == window; });
+    std::erase_if(all,
+                  [&](const std::unique_ptr<Timer>& timer) { return timer->window == window; });
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC timerProc)

@@ -34,7 +34,7 @@ Qt::WindowFlags captionlessFlags(DWORD style, bool isDialog)
     return Qt::Window | Qt::FramelessWindowHint;
 }
 
-}
+} // namespace
 
 Qt::WindowFlags windowFlagsFor(DWORD style, DWORD exStyle, bool isDialog)
 {
@@ -52,8 +52,7 @@ Qt::WindowFlags windowFlagsFor(DWORD style, DWORD exStyle, bool isDialog)
 }
 
 TopLevelWidget::TopLevelWidget(HWND window, DWORD style, DWORD exStyle, bool isDialog)
-    : QWidget(nullptr, windowFlagsFor(style, exStyle, isDialog)),
-      window_(window),
+    : QWidget(nullptr, windowFlagsFor(style, exStyle, isDialog)), window_(window),
       drawsBorder_(!hasCaption(style) && (style & WS_BORDER) != 0),
       toolWindow_((exStyle & WS_EX_TOOLWINDOW) != 0)
 {

@@ -95,9 +95,7 @@ std::unique_ptr<UdpEndpoint> UdpEndpoint::open()
     return std::unique_ptr<UdpEndpoint>(new UdpEndpoint(fd));
 }
 
-UdpEndpoint::UdpEndpoint(int socket) : unicastSocket(socket)
-{
-}
+UdpEndpoint::UdpEndpoint(int socket) : unicastSocket(socket) { }
 
 UdpEndpoint::~UdpEndpoint()
 {

@@ -30,7 +30,7 @@ const WindowClass* findBuiltInClass(LPCSTR name)
 // Atoms of registered classes lie where Windows puts them, above the integer atoms.
 constexpr ATOM FIRST_CLASS_ATOM = 0xC000;
 
-}
+} // namespace
 
 const WindowClass* findWindowClass(LPCSTR name)
 {

@@ -43,7 +43,7 @@ bool shownByDesktop(const Window& window)
     return window.widget->isVisible() && handle != nullptr && handle->isExposed();
 }
 
-}
+} // namespace
 
 QMargins nonClientMargins(const Window& window)
 {
@@ -72,7 +72,7 @@ QPoint outerCorner(Window& window)
 {
     const QPoint actual = window.widget->frameGeometry().topLeft();
     const bool placedByDesktop = window.widget->frameGeometry() != window.widget->geometry() ||
-                                 actual != window.placedCorner.value_or(actual);
+        actual != window.placedCorner.value_or(actual);
     if (window.placedCorner && shownByDesktop(window) && placedByDesktop) {
         window.desktopShift = actual - *window.placedCorner;
         window.placedCorner.reset();
@@ -133,7 +133,8 @@ BOOL GetWindowRect(HWND handle, RECT* rect)
     if (window == nullptr || rect == nullptr)
         return FALSE;
     QRect outer = outerScreenRect(*window);
-    *rect = RECT{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
+    *rect =
+        RECT{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
     return TRUE;
 }
 
@@ -143,8 +144,9 @@ BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
     if (window == nullptr || window->widget == nullptr)
         return FALSE;
     const QRect before = outerScreenRect(*window);
-    setOuterRect(*window, QRect(limitedPosition(x), limitedPosition(y), limitedSize(width),
-                                limitedSize(height)));
+    setOuterRect(
+        *window,
+        QRect(limitedPosition(x), limitedPosition(y), limitedSize(width), limitedSize(height)));
     // A window given the rectangle it already has looks just as before; repainting it would
     // only make the program wait for the X server, once every tick for the hosts window.
     if (repaint && outerScreenRect(*window) != before)

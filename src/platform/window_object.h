@@ -23,13 +23,13 @@ struct Window {
     bool isDialog = false;
     DWORD style = 0;
     DWORD exStyle = 0;
-    HWND parent = nullptr;       // child windows: the window whose client area holds them
-    HWND owner = nullptr;        // top-level windows: destroyed together with their owner
-    int id = 0;                  // child windows: the control identifier
+    HWND parent = nullptr; // child windows: the window whose client area holds them
+    HWND owner = nullptr;  // top-level windows: destroyed together with their owner
+    int id = 0;            // child windows: the control identifier
     std::vector<BYTE> extraBytes;
-    QByteArray text;             // as given, so that it reads back byte for byte
+    QByteArray text; // as given, so that it reads back byte for byte
     QPointer<QWidget> widget;
-    std::vector<HWND> children;  // in creation order, which is the dialog's tab order
+    std::vector<HWND> children; // in creation order, which is the dialog's tab order
     bool destroying = false;
     // Top-level windows: the outer corner the program last asked for (or, once hidden, the one
     // it was hidden at), until the desktop has placed the window; and how far the desktop put

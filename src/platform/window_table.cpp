@@ -15,7 +15,7 @@ HandleTable<Window, HWND>& windowTable()
     return *table;
 }
 
-}
+} // namespace
 
 Window* findWindow(HWND handle)
 {
@@ -44,7 +44,8 @@ std::vector<HWND> allWindows()
 void attachWidget(Window& window, QWidget* widget)
 {
     window.widget = widget;
-    widget->setProperty(WINDOW_PROPERTY, QVariant::fromValue(reinterpret_cast<quintptr>(window.handle)));
+    widget->setProperty(WINDOW_PROPERTY,
+                        QVariant::fromValue(reinterpret_cast<quintptr>(window.handle)));
     routeInputThroughQueue();
 }
 
@@ -60,7 +61,8 @@ HWND windowOfWidget(const QObject* object)
 
 bool isWindowOrDescendant(HWND window, HWND candidate)
 {
-    for (Window* found = findWindow(candidate); found != nullptr; found = findWindow(found->parent)) {
+    for (Window* found = findWindow(candidate); found != nullptr;
+         found = findWindow(found->parent)) {
         if (found->handle == window)
             return true;
     }

@@ -39,8 +39,8 @@ int GetWindowTextA(HWND window, LPSTR buffer, int bufferSize)
 {
     if (buffer != nullptr && bufferSize > 0)
         buffer[0] = '\0';
-    return static_cast<int>(
-        SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(bufferSize), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(bufferSize),
+                                         reinterpret_cast<LPARAM>(buffer)));
 }
 
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferSize)

@@ -15,7 +15,7 @@ BYTE* extraLong(Window* window, int index)
     return window->extraBytes.data() + offset;
 }
 
-}
+} // namespace
 
 LONG SetWindowLongA(HWND window, int index, LONG value)
 {

@@ -57,7 +57,8 @@ QWidget* makeWidget(Window& window)
         return new QWidget(parentWidget);
     auto* widget = new TopLevelWidget(window.handle, window.style, window.exStyle, window.isDialog);
     if (window.windowClass->smallIcon != nullptr || window.windowClass->icon != nullptr) {
-        HICON icon = window.windowClass->smallIcon ? window.windowClass->smallIcon : window.windowClass->icon;
+        HICON icon = window.windowClass->smallIcon ? window.windowClass->smallIcon
+                                                   : window.windowClass->icon;
         widget->setWindowIcon(icon->icon);
     }
     return widget;
@@ -102,7 +103,7 @@ void destroyTree(HWND handle)
     delete removed->widget.data();
 }
 
-}
+} // namespace
 
 HWND createWindow(const WindowRequest& request)
 {

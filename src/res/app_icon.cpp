@@ -13,27 +13,15 @@ namespace {
 constexpr int SIZE = 16;
 
 constexpr const char* appIconArt[SIZE] = {
-    "..kkkkkkkkkkkk..",
-    ".kllllllllllllk.",
-    "kllbbbbbbbbwwblk",
-    "klbbbbbbbbwwgbbk",
-    "kbbbbbbbbwwgbbbk",
-    "kbbbbbbbwwgbbbbk",
-    "kbbbbbbwwgbbbbbk",
-    "kbbbbbwwgbbbbbbk",
-    "kbbbbbwgbbbbbbbk",
-    "kbbbbnybbbbbbbbk",
-    ".kbbnbbbbbbbbbk.",
-    "..kkbbkkkkkkkk..",
-    "...kbbk.........",
-    "...kbk..........",
-    "...kk...........",
-    "................",
+    "..kkkkkkkkkkkk..", ".kllllllllllllk.", "kllbbbbbbbbwwblk", "klbbbbbbbbwwgbbk",
+    "kbbbbbbbbwwgbbbk", "kbbbbbbbwwgbbbbk", "kbbbbbbwwgbbbbbk", "kbbbbbwwgbbbbbbk",
+    "kbbbbbwgbbbbbbbk", "kbbbbnybbbbbbbbk", ".kbbnbbbbbbbbbk.", "..kkbbkkkkkkkk..",
+    "...kbbk.........", "...kbk..........", "...kk...........", "................",
 };
 
 struct Shade {
     char symbol;
-    DWORD color;  // 0x00RRGGBB
+    DWORD color; // 0x00RRGGBB
 };
 
 // Palette order; '.' is transparent and black, as icon files keep masked pixels.
@@ -85,10 +73,14 @@ constexpr auto appIconMask = [] {
 }();
 
 const IconImage appIconImage = {
-    SIZE, SIZE, appIconPalette.data(), static_cast<int>(appIconPalette.size()),
-    appIconPixels.data(), appIconMask.data(),
+    SIZE,
+    SIZE,
+    appIconPalette.data(),
+    static_cast<int>(appIconPalette.size()),
+    appIconPixels.data(),
+    appIconMask.data(),
 };
 
-}  // namespace
+} // namespace
 
 const IconResource iconResources[ICON_RESOURCE_COUNT] = {{IDI_APP_ICON, &appIconImage}};

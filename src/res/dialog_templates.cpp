@@ -12,31 +12,49 @@ namespace {
 // at run time to fit the hosts list.
 const DialogItemTemplate hostsWindowItems[] = {
     {"LISTBOX", "", IDC_LIST,
-     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_SORT, WS_EX_STATICEDGE,
-     0, 0, 64, 0},
+     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_SORT, WS_EX_STATICEDGE, 0, 0,
+     64, 0},
 };
 const DialogTemplate hostsWindow = {
-    WS_POPUP | WS_CAPTION | DS_SETFONT | DS_3DLOOK, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
-    0, 0, 64, 0, "Hosts Window", "Net Hosts", 8, "Tahoma",
-    hostsWindowItems, static_cast<int>(std::size(hostsWindowItems)),
+    WS_POPUP | WS_CAPTION | DS_SETFONT | DS_3DLOOK,
+    WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+    0,
+    0,
+    64,
+    0,
+    "Hosts Window",
+    "Net Hosts",
+    8,
+    "Tahoma",
+    hostsWindowItems,
+    static_cast<int>(std::size(hostsWindowItems)),
 };
 
 // "S" is the default button, so Enter in the edit box sends the line.
 const DialogItemTemplate chatWindowItems[] = {
-    {"EDIT", "", IDC_CHAT_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LEFT, 0,
-     32, 80, 192, 12},
-    {"BUTTON", "S", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_CENTER, 0,
-     18, 80, 12, 12},
+    {"EDIT", "", IDC_CHAT_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LEFT, 0, 32, 80,
+     192, 12},
+    {"BUTTON", "S", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_CENTER, 0, 18,
+     80, 12, 12},
     {"BUTTON", "R", IDC_RING_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER,
      0, 4, 80, 12, 12},
     {"LISTBOX", "ListBox1", IDC_LIST,
-     WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOSEL | LBS_NOTIFY, 0,
-     4, 2, 220, 82},
+     WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOSEL | LBS_NOTIFY, 0, 4, 2,
+     220, 82},
 };
 const DialogTemplate chatWindow = {
-    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK, 0,
-    0, 0, 227, 97, nullptr, "", 8, "Tahoma",
-    chatWindowItems, static_cast<int>(std::size(chatWindowItems)),
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK,
+    0,
+    0,
+    0,
+    227,
+    97,
+    nullptr,
+    "",
+    8,
+    "Tahoma",
+    chatWindowItems,
+    static_cast<int>(std::size(chatWindowItems)),
 };
 
 const DialogItemTemplate infoWindowItems[] = {
@@ -45,8 +63,17 @@ const DialogItemTemplate infoWindowItems[] = {
 };
 const DialogTemplate infoWindow = {
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
-    WS_EX_DLGMODALFRAME, 0, 0, 194, 95, nullptr, "Host Info", 7, "Tahoma",
-    infoWindowItems, static_cast<int>(std::size(infoWindowItems)),
+    WS_EX_DLGMODALFRAME,
+    0,
+    0,
+    194,
+    95,
+    nullptr,
+    "Host Info",
+    7,
+    "Tahoma",
+    infoWindowItems,
+    static_cast<int>(std::size(infoWindowItems)),
 };
 
 // Captionless and centred on the screen. "INFO" and "STATUS" are overwritten as soon as the
@@ -57,11 +84,20 @@ const DialogItemTemplate splashPanelItems[] = {
 };
 const DialogTemplate splashPanel = {
     WS_POPUP | WS_VISIBLE | WS_BORDER | DS_CENTER | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
-    WS_EX_DLGMODALFRAME, 0, 0, 137, 54, nullptr, "", 8, "Tahoma",
-    splashPanelItems, static_cast<int>(std::size(splashPanelItems)),
+    WS_EX_DLGMODALFRAME,
+    0,
+    0,
+    137,
+    54,
+    nullptr,
+    "",
+    8,
+    "Tahoma",
+    splashPanelItems,
+    static_cast<int>(std::size(splashPanelItems)),
 };
 
-}  // namespace
+} // namespace
 
 const DialogResource dialogResources[DIALOG_RESOURCE_COUNT] = {
     {IDD_HOSTS_WINDOW, &hostsWindow},

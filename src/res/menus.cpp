@@ -27,7 +27,7 @@ const MenuItemTemplate trayPopupItems[] = {
 const MenuTemplate trayPopup = {trayPopupItems, static_cast<int>(std::size(trayPopupItems))};
 const MenuItemTemplate trayMenuItems[] = {{"Taskbar", 0, MF_POPUP, &trayPopup}};
 
-}  // namespace
+} // namespace
 
 const MenuResource menuResources[MENU_RESOURCE_COUNT] = {
     {IDR_HOST_MENU, {hostMenuItems, static_cast<int>(std::size(hostMenuItems))}},

@@ -2,7 +2,6 @@
 #include "res/resource_tables.h"
 
 const ModuleResources moduleResources = {
-    menuResources, MENU_RESOURCE_COUNT,
-    dialogResources, DIALOG_RESOURCE_COUNT,
-    iconResources, ICON_RESOURCE_COUNT,
+    menuResources,         MENU_RESOURCE_COUNT, dialogResources,
+    DIALOG_RESOURCE_COUNT, iconResources,       ICON_RESOURCE_COUNT,
 };

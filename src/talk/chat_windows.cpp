@@ -28,8 +28,10 @@ int utf8SequenceLength(const unsigned char* text)
     unsigned char lead = text[0];
     if (lead < 0x80)
         return 1;
-    int length = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    int length = lead >= 0xC2 && lead < 0xE0 ? 2
+        : lead >= 0xE0 && lead < 0xF0        ? 3
+        : lead >= 0xF0 && lead < 0xF5        ? 4
+                                             : 0;
     if (length == 0)
         return 0;
     unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
@@ -111,7 +113,7 @@ void ringPeer(HWND window, int slot)
     network.sendTo(DG_RING, chatSlots[slot].peerAddress, 0, "");
 }
 
-}  // namespace
+} // namespace
 
 void clearChatSlots()
 {

@@ -10,9 +10,9 @@
 constexpr int CHAT_HISTORY_LIMIT = 9;
 
 struct ChatSlot {
-    HWND window;                 // null when the slot is free
+    HWND window; // null when the slot is free
     HostName peerName;
-    std::uint32_t peerAddress;   // as the host table held it when the window opened
+    std::uint32_t peerAddress; // as the host table held it when the window opened
     std::int32_t lineCount;
 };
 

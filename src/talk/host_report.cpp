@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int FORMATTED_TEXT_SIZE = 32;   // a date or a time: at most 31 characters
+constexpr int FORMATTED_TEXT_SIZE = 32; // a date or a time: at most 31 characters
 constexpr DWORD VERSION_INFO_SIZE = 148;
 static_assert(sizeof(OSVERSIONINFOA) == VERSION_INFO_SIZE);
 
@@ -41,8 +41,7 @@ constexpr std::size_t longestPlatformName()
 // The longest each line can be, terminator included, so that neither ever writes past the
 // report's room whatever the locale's date looks like.
 constexpr std::size_t LONGEST_DECIMAL = sizeof "-2147483648" - 1;
-constexpr std::size_t ON_SINCE_LINE_SIZE =
-    sizeof "On since\t \n" + 2 * (FORMATTED_TEXT_SIZE - 1);
+constexpr std::size_t ON_SINCE_LINE_SIZE = sizeof "On since\t \n" + 2 * (FORMATTED_TEXT_SIZE - 1);
 constexpr std::size_t OPERATING_SYSTEM_LINE_SIZE =
     sizeof "Operating system\t ..\n" + longestPlatformName() + 3 * LONGEST_DECIMAL;
 static_assert(ON_SINCE_LINE_SIZE - 1 + OPERATING_SYSTEM_LINE_SIZE <= RECEIVE_BUFFER_SIZE,
@@ -74,7 +73,7 @@ void formatStartTime(char (&time)[FORMATTED_TEXT_SIZE])
         time[0] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 void writeOnSinceLine(char* place)
 {
@@ -91,8 +90,8 @@ void writeOperatingSystemLine(char* place)
 {
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = VERSION_INFO_SIZE;
-    const char* name = GetVersionExA(&version) ? platformName(version.dwPlatformId)
-                                               : UNKNOWN_PLATFORM;
+    const char* name =
+        GetVersionExA(&version) ? platformName(version.dwPlatformId) : UNKNOWN_PLATFORM;
     std::snprintf(place, OPERATING_SYSTEM_LINE_SIZE, "Operating system\t%s %d.%d.%d\n", name,
                   static_cast<std::int32_t>(version.dwMajorVersion),
                   static_cast<std::int32_t>(version.dwMinorVersion),

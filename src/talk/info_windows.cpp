@@ -52,7 +52,7 @@ const char* copyReportLine(const char* text, char (&line)[REPORT_LINE_SIZE])
     return text;
 }
 
-}  // namespace
+} // namespace
 
 // One item per line, numbered from 0; a line feed that ends the text adds no empty item.
 void splitReportIntoItems(const char* text, ReportItemCallback addItem, void* context)

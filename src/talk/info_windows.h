@@ -9,7 +9,7 @@
 #include "talk/window_slots.h"
 
 struct InfoSlot {
-    HWND window;                 // null when the slot is free
+    HWND window; // null when the slot is free
     HostName peerName;
 };
 

@@ -44,7 +44,7 @@ void selectHostsListEntry(LRESULT index)
     SendMessageA(hostsListBox, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-}  // namespace
+} // namespace
 
 void ringAlert(const char* name)
 {

@@ -8,15 +8,15 @@ namespace {
 
 constexpr int TITLE_SIZE = 80;
 
-}  // namespace
+} // namespace
 
 // The slot number is stored only once the window exists: the messages of its creation need
 // no slot.
 HWND createSlotWindow(WORD templateId, DLGPROC dialogProc, const char* titleFormat,
                       const char* peerName, int slot)
 {
-    HWND window = CreateDialogParamA(appInstance, MAKEINTRESOURCEA(templateId), hostsWindow,
-                                     dialogProc, 0);
+    HWND window =
+        CreateDialogParamA(appInstance, MAKEINTRESOURCEA(templateId), hostsWindow, dialogProc, 0);
     if (window == nullptr)
         return nullptr;
     char title[TITLE_SIZE];

@@ -14,6 +14,7 @@
 #include <QApplication>
 
 #include "app/hosts_window.h"
+#include "app/preferences.h"
 #include "app/process_handles.h"
 #include "app/splash_panel.h"
 #include "app/tray_icon.h"
@@ -21,17 +22,16 @@
 #include "net/datagram.h"
 #include "net/network.h"
 #include "res/resource_ids.h"
-#include "app/preferences.h"
 #include "support/child_process.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
+#include "support/desktop_windows.h"
 #include "support/message_box_watch.h"
-#include "support/shown_boxes.h"
-#include "support/udp_refusal.h"
 #include "support/program_host.h"
 #include "support/program_in_process.h"
+#include "support/shown_boxes.h"
 #include "support/test_network.h"
-#include "support/desktop_windows.h"
+#include "support/udp_refusal.h"
 #include "support/virtual_desktop.h"
 
 namespace {
@@ -65,7 +65,8 @@ TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
         iconSeen = iconSeen || !trayIconWindows().empty();
     };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (boxesSeen.empty() && std::chrono::steady_clock::now() < deadline && instance.wait(0) == -1) {
+    while (boxesSeen.empty() && std::chrono::steady_clock::now() < deadline &&
+           instance.wait(0) == -1) {
         look();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -98,7 +99,8 @@ TEST(FailurePaths, BindingFailureAtStartUpShowsOneBoxAndRunsOn)
     ConfigHome home;
     MessageBoxWatch boxes;
     StartupRecorder recorder;
-    const std::vector<std::string> oneBindingFailure = {"Initialization Error: Socket binding failed!"};
+    const std::vector<std::string> oneBindingFailure = {
+        "Initialization Error: Socket binding failed!"};
     int exitCode = inprocess::runStarted([&] {
         EXPECT_EQ(shownBoxes(boxes), oneBindingFailure);
         EXPECT_TRUE(visible(onGui([] { return hostsWindow; })));
@@ -134,7 +136,8 @@ TEST(FailurePaths, NoLocalAddressLeavesTheSubmenuEmptyAndRuns)
     MessageBoxWatch boxes;
     int exitCode = inprocess::runStarted([&] {
         EXPECT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 0);
-        EXPECT_EQ(onGui([] { return GetSubMenu(trayMenu, 2); }), onGui([] { return interfaceMenu; }));
+        EXPECT_EQ(onGui([] { return GetSubMenu(trayMenu, 2); }),
+                  onGui([] { return interfaceMenu; }));
         EXPECT_TRUE(visible(onGui([] { return hostsWindow; })));
         std::uint32_t before = onGui([] { return tickCount; });
         inprocess::tick();
@@ -144,4 +147,4 @@ TEST(FailurePaths, NoLocalAddressLeavesTheSubmenuEmptyAndRuns)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-}
+} // namespace

@@ -70,69 +70,74 @@ const Selection SELECTIONS[] = {
     {"OtherHost", false, false},
 };
 
-class HostMenu : public testing::TestWithParam<Selection> {};
+class HostMenu : public testing::TestWithParam<Selection> { };
 
 TEST_P(HostMenu, OpensAtTheCursorForTheSelectedHost)
 {
     ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        const Selection& row = GetParam();
-        listOwnAndOtherHost();
-        std::string name = row.own ? network.localName() : OTHER_HOST;
-        clickHostsListLine(name);
-        QMenu* menu = popupmenus::waitForPopup();
-        ASSERT_NE(menu, nullptr) << "the selection opened the host menu";
-        EXPECT_EQ(onGui([] { return std::string(selectedHost); }), name);
-        EXPECT_EQ(popupmenus::entries(menu), (std::vector<std::string>{"Chat", "Ring", "Info"}));
-        EXPECT_EQ(grayed(IDM_CHAT), row.chatAndRingGrayed);
-        EXPECT_EQ(grayed(IDM_RING), row.chatAndRingGrayed);
-        EXPECT_FALSE(grayed(IDM_INFO)) << "a host can ask itself for its report";
-        QPoint cursor = onGui([] { return QCursor::pos(); });
-        EXPECT_EQ(popupmenus::geometry(menu).topLeft(), cursor) << "top left corner at the cursor";
-        popupmenus::dismiss(menu);
-    }), 0);
+                  const Selection& row = GetParam();
+                  listOwnAndOtherHost();
+                  std::string name = row.own ? network.localName() : OTHER_HOST;
+                  clickHostsListLine(name);
+                  QMenu* menu = popupmenus::waitForPopup();
+                  ASSERT_NE(menu, nullptr) << "the selection opened the host menu";
+                  EXPECT_EQ(onGui([] { return std::string(selectedHost); }), name);
+                  EXPECT_EQ(popupmenus::entries(menu),
+                            (std::vector<std::string>{"Chat", "Ring", "Info"}));
+                  EXPECT_EQ(grayed(IDM_CHAT), row.chatAndRingGrayed);
+                  EXPECT_EQ(grayed(IDM_RING), row.chatAndRingGrayed);
+                  EXPECT_FALSE(grayed(IDM_INFO)) << "a host can ask itself for its report";
+                  QPoint cursor = onGui([] { return QCursor::pos(); });
+                  EXPECT_EQ(popupmenus::geometry(menu).topLeft(), cursor)
+                      << "top left corner at the cursor";
+                  popupmenus::dismiss(menu);
+              }),
+              0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, HostMenu, testing::ValuesIn(SELECTIONS),
-                         rowLabel<Selection>);
+INSTANTIATE_TEST_SUITE_P(Entries, HostMenu, testing::ValuesIn(SELECTIONS), rowLabel<Selection>);
 
 TEST(HostMenuSelection, MadeByTheProgramOpensNoMenu)
 {
     ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        listOwnAndOtherHost();
-        onGui([] {
-            std::snprintf(selectedHost, sizeof(selectedHost), "%s", "earlier");
-            SendMessageA(hostsListBox, LB_SETCURSEL, 1, 0);
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(popupmenus::popupOpen());
-        EXPECT_EQ(onGui([] { return std::string(selectedHost); }), "earlier");
-    }), 0);
+                  listOwnAndOtherHost();
+                  onGui([] {
+                      std::snprintf(selectedHost, sizeof(selectedHost), "%s", "earlier");
+                      SendMessageA(hostsListBox, LB_SETCURSEL, 1, 0);
+                  });
+                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                  EXPECT_FALSE(popupmenus::popupOpen());
+                  EXPECT_EQ(onGui([] { return std::string(selectedHost); }), "earlier");
+              }),
+              0);
 }
 
 // The offscreen desktop of the tests has no notification area, so the icon was not added.
 TEST(NoNotificationArea, ContextMenuOfTheHostsWindowIsTheTrayMenu)
 {
     ConfigHome home;
-    EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        ASSERT_FALSE(onGui([] { return trayIconAdded; }));
-        onGui([] {
-            QWidget* viewport = hostsList()->viewport();
-            QPoint at(5, 3);
-            QCursor::setPos(viewport->mapToGlobal(at));
-            QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-            QApplication::sendEvent(viewport, &click);
-        });
-        QMenu* menu = popupmenus::waitForPopup();
-        ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(popupmenus::entries(menu),
-                  (std::vector<std::string>{"Play wave on ring", "Hide hosts window",
-                                            "Network Interface", "Save preferences", "About...",
-                                            "", "Exit"}));
-        popupmenus::click(menu, "Exit");
-        EXPECT_TRUE(inprocess::waitUntil(inprocess::programEnded)) << "Exit is within reach";
-    }), 0);
+    EXPECT_EQ(
+        inprocess::runWithoutNetwork([] {
+            ASSERT_FALSE(onGui([] { return trayIconAdded; }));
+            onGui([] {
+                QWidget* viewport = hostsList()->viewport();
+                QPoint at(5, 3);
+                QCursor::setPos(viewport->mapToGlobal(at));
+                QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+                QApplication::sendEvent(viewport, &click);
+            });
+            QMenu* menu = popupmenus::waitForPopup();
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(popupmenus::entries(menu),
+                      (std::vector<std::string>{"Play wave on ring", "Hide hosts window",
+                                                "Network Interface", "Save preferences", "About...",
+                                                "", "Exit"}));
+            popupmenus::click(menu, "Exit");
+            EXPECT_TRUE(inprocess::waitUntil(inprocess::programEnded)) << "Exit is within reach";
+        }),
+        0);
 }
 
-}
+} // namespace

@@ -165,7 +165,7 @@ const CommandResult COMMAND_RESULTS[] = {
     {"Exit", IDM_EXIT, 0, 1},
 };
 
-class Command : public testing::TestWithParam<CommandResult> {};
+class Command : public testing::TestWithParam<CommandResult> { };
 
 TEST_P(Command, GivesItsResult)
 {
@@ -185,9 +185,8 @@ TEST(Command, IdentifierIsTheLowWordOnly)
     runWithoutNetwork([] {
         inprocess::tick();
         inprocess::tick();
-        LRESULT result = onGui([] {
-            return SendMessageA(hostsWindow, WM_COMMAND, MAKELONG(IDM_ABOUT, 7), 0);
-        });
+        LRESULT result =
+            onGui([] { return SendMessageA(hostsWindow, WM_COMMAND, MAKELONG(IDM_ABOUT, 7), 0); });
         EXPECT_EQ(result, 0);
         EXPECT_NE(currentSplash(), nullptr) << "51682 arrived whole";
     });
@@ -203,7 +202,8 @@ TEST(HostMenuCommands, ReachTheSelectedHostWhileItIsKnown)
     auto own = [](int type) { return datagram(type, OWN_NAME); };
     int exitCode = inprocess::runStarted([&] {
         onGui([] {
-            hostTable.addOrUpdate(PEER_NAME, inet_addr(ProgramAndPeer::peerAddress().c_str()), tickCount);
+            hostTable.addOrUpdate(PEER_NAME, inet_addr(ProgramAndPeer::peerAddress().c_str()),
+                                  tickCount);
             std::snprintf(selectedHost, sizeof(selectedHost), "%s", PEER_NAME);
         });
         EXPECT_EQ(inprocess::command(IDM_RING), 1);
@@ -226,4 +226,4 @@ TEST(HostMenuCommands, ReachTheSelectedHostWhileItIsKnown)
     EXPECT_EQ(exitCode, 0);
 }
 
-}
+} // namespace

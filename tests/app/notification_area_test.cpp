@@ -21,11 +21,11 @@
 #include "app/tray_icon.h"
 #include "platform/qt_application.h"
 #include "res/resource_ids.h"
+#include "support/child_process.h"
 #include "support/config_home.h"
+#include "support/desktop_windows.h"
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
-#include "support/child_process.h"
-#include "support/desktop_windows.h"
 #include "support/virtual_desktop.h"
 
 namespace {
@@ -59,11 +59,12 @@ TEST_F(NotificationArea, IconShowsFromStartUpAndGoesAtExit)
     int exitCode = inprocess::runWithoutNetwork([] {
         EXPECT_TRUE(onGui([] { return trayIconAdded; }));
         EXPECT_TRUE(waitForIconCount(1)) << "one icon in the notification area";
-        EXPECT_EQ(onGui([] {
-                      QList<QSystemTrayIcon*> icons = qtApplication().findChildren<QSystemTrayIcon*>();
-                      return icons.size() == 1 ? icons.front()->toolTip().toStdString() : std::string();
-                  }),
-                  "Quillmere II");
+        EXPECT_EQ(
+            onGui([] {
+                QList<QSystemTrayIcon*> icons = qtApplication().findChildren<QSystemTrayIcon*>();
+                return icons.size() == 1 ? icons.front()->toolTip().toStdString() : std::string();
+            }),
+            "Quillmere II");
         inprocess::postCommand(IDM_EXIT);
         EXPECT_TRUE(inprocess::waitUntil(inprocess::programEnded));
         EXPECT_TRUE(waitForIconCount(0)) << "the icon went with Exit";
@@ -74,18 +75,19 @@ TEST_F(NotificationArea, IconShowsFromStartUpAndGoesAtExit)
 TEST_F(NotificationArea, LeftButtonOnTheIconOpensTheTrayMenuAndTheRightDoesNothing)
 {
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        ASSERT_TRUE(waitForIconCount(1));
-        std::string icon = trayIconWindows().front();
-        commandOutput("xdotool mousemove --window " + icon + " 8 8 click 3");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_FALSE(popupmenus::popupOpen()) << "the right button does nothing";
-        commandOutput("xdotool mousemove --window " + icon + " 8 8 click 1");
-        QMenu* menu = popupmenus::waitForPopup();
-        ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(popupmenus::entries(menu).size(), 7u);
-        popupmenus::click(menu, "About...");
-        EXPECT_TRUE(inprocess::waitUntil([] { return splashPanel != nullptr; }));
-    }), 0);
+                  ASSERT_TRUE(waitForIconCount(1));
+                  std::string icon = trayIconWindows().front();
+                  commandOutput("xdotool mousemove --window " + icon + " 8 8 click 3");
+                  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                  EXPECT_FALSE(popupmenus::popupOpen()) << "the right button does nothing";
+                  commandOutput("xdotool mousemove --window " + icon + " 8 8 click 1");
+                  QMenu* menu = popupmenus::waitForPopup();
+                  ASSERT_NE(menu, nullptr);
+                  EXPECT_EQ(popupmenus::entries(menu).size(), 7u);
+                  popupmenus::click(menu, "About...");
+                  EXPECT_TRUE(inprocess::waitUntil([] { return splashPanel != nullptr; }));
+              }),
+              0);
 }
 
 TEST_F(NotificationArea, HideKeepsTheHostsWindowHiddenFromTheStart)
@@ -93,16 +95,20 @@ TEST_F(NotificationArea, HideKeepsTheHostsWindowHiddenFromTheStart)
     home.write(PREFERENCES_FILE, "[Host Window]\nHide=1\n");
     StartupRecorder recorder;
     EXPECT_EQ(inprocess::runWithoutNetwork([&] {
-        HWND window = onGui([] { return hostsWindow; });
-        EXPECT_FALSE(visible(window));
-        EXPECT_TRUE(onGui([] { return (GetMenuState(trayMenu, IDM_HIDE_HOSTS, MF_BYCOMMAND) & MF_CHECKED) != 0; }));
-        EXPECT_EQ(inprocess::command(IDM_HIDE_HOSTS), 0);
-        EXPECT_TRUE(visible(window));
-        EXPECT_EQ(inprocess::command(IDM_HIDE_HOSTS), 0);
-        EXPECT_FALSE(visible(window));
-    }), 0);
+                  HWND window = onGui([] { return hostsWindow; });
+                  EXPECT_FALSE(visible(window));
+                  EXPECT_TRUE(onGui([] {
+                      return (GetMenuState(trayMenu, IDM_HIDE_HOSTS, MF_BYCOMMAND) & MF_CHECKED) !=
+                          0;
+                  }));
+                  EXPECT_EQ(inprocess::command(IDM_HIDE_HOSTS), 0);
+                  EXPECT_TRUE(visible(window));
+                  EXPECT_EQ(inprocess::command(IDM_HIDE_HOSTS), 0);
+                  EXPECT_FALSE(visible(window));
+              }),
+              0);
     EXPECT_EQ(std::count(recorder.seen.begin(), recorder.seen.end(), "hosts window shown"), 1)
         << "shown only by the user's choice";
 }
 
-}
+} // namespace

@@ -80,4 +80,4 @@ TEST(Preferences, LoadReadsTheFileAsWritten)
     expectPreferences(-300, 40, 1, 1);
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,7 @@ const DialogTemplate* findDialog(int number)
 }
 
 struct Entry {
-    std::string text;  // empty for a separator
+    std::string text; // empty for a separator
     UINT id;
 
     bool operator==(const Entry&) const = default;
@@ -61,8 +61,11 @@ TEST(Resources, MenusHoldTheirPopupsItems)
               (std::vector<Entry>{{"Chat", 51948}, {"Ring", 51683}, {"Info", 51685}}));
     // The "Network Interface" submenu goes in at position 2, before "Save preferences".
     EXPECT_EQ(popupEntries(IDR_TRAY_MENU),
-              (std::vector<Entry>{{"Play wave on ring", 300}, {"Hide hosts window", 303},
-                                  {"Save preferences", 301}, {"About...", 51682}, {"", 0},
+              (std::vector<Entry>{{"Play wave on ring", 300},
+                                  {"Hide hosts window", 303},
+                                  {"Save preferences", 301},
+                                  {"About...", 51682},
+                                  {"", 0},
                                   {"Exit", 302}}));
 }
 
@@ -90,7 +93,7 @@ struct DialogExpectation {
     const char* className;
     const char* caption;
     WORD pointSize;
-    std::vector<Control> controls;  // in tab order
+    std::vector<Control> controls; // in tab order
 };
 
 constexpr DWORD CHILD = WS_CHILD | WS_VISIBLE;
@@ -98,25 +101,48 @@ constexpr DWORD CHILD = WS_CHILD | WS_VISIBLE;
 TEST(Resources, DialogTemplatesHaveTheirStylesSizesFontsAndControlsInTabOrder)
 {
     const DialogExpectation expectations[] = {
-        {1, WS_POPUP | WS_CAPTION | DS_SETFONT | DS_3DLOOK, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 64, 0,
-         "Hosts Window", "Net Hosts", 8,
+        {1,
+         WS_POPUP | WS_CAPTION | DS_SETFONT | DS_3DLOOK,
+         WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+         64,
+         0,
+         "Hosts Window",
+         "Net Hosts",
+         8,
          {{"LISTBOX", "", 101, CHILD | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_SORT,
            WS_EX_STATICEDGE, 0, 0, 64, 0}}},
-        {2, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK, 0, 227, 97,
-         nullptr, "", 8,
+        {2,
+         WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK,
+         0,
+         227,
+         97,
+         nullptr,
+         "",
+         8,
          {{"EDIT", "", 102, CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT, 0, 32, 80, 192, 12},
           {"BUTTON", "S", 1, CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_CENTER, 0, 18, 80, 12, 12},
           {"BUTTON", "R", 100, CHILD | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER, 0, 4, 80, 12, 12},
           {"LISTBOX", "ListBox1", 101,
-           CHILD | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOSEL | LBS_NOTIFY, 0,
-           4, 2, 220, 82}}},
+           CHILD | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOSEL | LBS_NOTIFY, 0, 4, 2, 220,
+           82}}},
         {3,
          WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
-         WS_EX_DLGMODALFRAME, 194, 95, nullptr, "Host Info", 7,
+         WS_EX_DLGMODALFRAME,
+         194,
+         95,
+         nullptr,
+         "Host Info",
+         7,
          {{"SysListView32", "ListView1", 101, CHILD | WS_BORDER | LVS_LIST | LVS_NOCOLUMNHEADER, 0,
            4, 4, 184, 84}}},
-        {4, WS_POPUP | WS_VISIBLE | WS_BORDER | DS_CENTER | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
-         WS_EX_DLGMODALFRAME, 137, 54, nullptr, "", 8,
+        {4,
+         WS_POPUP | WS_VISIBLE | WS_BORDER | DS_CENTER | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
+         WS_EX_DLGMODALFRAME,
+         137,
+         54,
+         nullptr,
+         "",
+         8,
          {{"STATIC", "INFO", 598, CHILD | SS_CENTER, 0, 4, 4, 128, 32},
           {"STATIC", "STATUS", 254, CHILD | SS_RIGHT, 0, 4, 40, 128, 10}}},
     };
@@ -174,4 +200,4 @@ TEST(Resources, NumberedNamesFindTheResources)
     EXPECT_NE(findMenu(resourceNumber(MAKEINTRESOURCEA(IDR_TRAY_MENU))), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,8 @@ protected:
         if (event->type() == QEvent::Paint && isSplashStatus(widget) &&
             qobject_cast<QLabel*>(widget)->text() != "STATUS")
             note("status " + qobject_cast<QLabel*>(widget)->text().toStdString());
-        if (event->type() == QEvent::Show && widget->isWindow() && widget->windowTitle() == "Net Hosts")
+        if (event->type() == QEvent::Show && widget->isWindow() &&
+            widget->windowTitle() == "Net Hosts")
             note("hosts window shown");
         if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(widget) != nullptr)
             note("message box " + qobject_cast<QMessageBox*>(widget)->text().toStdString());
@@ -45,7 +46,7 @@ private:
     {
         Window* window = findWindow(windowOfWidget(widget));
         return qobject_cast<QLabel*>(widget) != nullptr && window != nullptr &&
-               window->id == IDC_SPLASH_STATUS;
+            window->id == IDC_SPLASH_STATUS;
     }
 
     void note(const std::string& what)

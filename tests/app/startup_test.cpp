@@ -45,21 +45,23 @@ TEST(Startup, WithoutPreferencesTheWindowStandsAtTheOriginShownAndNothingIsCheck
 {
     ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        RECT window = onGui([] {
-            RECT rect{};
-            GetWindowRect(hostsWindow, &rect);
-            return rect;
-        });
-        EXPECT_EQ(window.left, 0);
-        EXPECT_EQ(window.top, 0);
-        EXPECT_TRUE(onGui([] { return IsWindowVisible(hostsWindow); }));
-        EXPECT_FALSE(checked(IDM_PLAY_WAVE));
-        EXPECT_FALSE(checked(IDM_HIDE_HOSTS));
-        char caption[80] = "";
-        onGui([&] { GetWindowTextA(hostsWindow, caption, sizeof(caption)); });
-        EXPECT_STREQ(caption, "Net Hosts");
-    }), 0);
-    EXPECT_EQ(home.read(PREFERENCES_FILE), "<missing>") << "nothing is saved without Save preferences";
+                  RECT window = onGui([] {
+                      RECT rect{};
+                      GetWindowRect(hostsWindow, &rect);
+                      return rect;
+                  });
+                  EXPECT_EQ(window.left, 0);
+                  EXPECT_EQ(window.top, 0);
+                  EXPECT_TRUE(onGui([] { return IsWindowVisible(hostsWindow); }));
+                  EXPECT_FALSE(checked(IDM_PLAY_WAVE));
+                  EXPECT_FALSE(checked(IDM_HIDE_HOSTS));
+                  char caption[80] = "";
+                  onGui([&] { GetWindowTextA(hostsWindow, caption, sizeof(caption)); });
+                  EXPECT_STREQ(caption, "Net Hosts");
+              }),
+              0);
+    EXPECT_EQ(home.read(PREFERENCES_FILE), "<missing>")
+        << "nothing is saved without Save preferences";
 }
 
 // The classes and windows that start-up makes, as the windowing layer keeps them.
@@ -67,31 +69,32 @@ TEST(Startup, WindowsHaveTheirClassesAndOwners)
 {
     ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        onGui([] {
-            Window* owner = findWindow(ownerWindow);
-            ASSERT_NE(owner, nullptr);
-            EXPECT_EQ(owner->windowClass->name, "Quillmere");
-            EXPECT_EQ(owner->style, WS_OVERLAPPEDWINDOW);
-            EXPECT_FALSE(IsWindowVisible(ownerWindow)) << "the owner is never shown";
+                  onGui([] {
+                      Window* owner = findWindow(ownerWindow);
+                      ASSERT_NE(owner, nullptr);
+                      EXPECT_EQ(owner->windowClass->name, "Quillmere");
+                      EXPECT_EQ(owner->style, WS_OVERLAPPEDWINDOW);
+                      EXPECT_FALSE(IsWindowVisible(ownerWindow)) << "the owner is never shown";
 
-            Window* hosts = findWindow(hostsWindow);
-            ASSERT_NE(hosts, nullptr);
-            EXPECT_EQ(hosts->windowClass->name, "Hosts Window");
-            EXPECT_EQ(hosts->windowClass->procedure, &hostsWindowProc);
-            EXPECT_EQ(hosts->windowClass->windowExtraBytes, DLGWINDOWEXTRA);
-            EXPECT_NE(hosts->windowClass->icon, nullptr);
-            EXPECT_NE(hosts->windowClass->smallIcon, nullptr);
-            EXPECT_EQ(hosts->owner, ownerWindow);
+                      Window* hosts = findWindow(hostsWindow);
+                      ASSERT_NE(hosts, nullptr);
+                      EXPECT_EQ(hosts->windowClass->name, "Hosts Window");
+                      EXPECT_EQ(hosts->windowClass->procedure, &hostsWindowProc);
+                      EXPECT_EQ(hosts->windowClass->windowExtraBytes, DLGWINDOWEXTRA);
+                      EXPECT_NE(hosts->windowClass->icon, nullptr);
+                      EXPECT_NE(hosts->windowClass->smallIcon, nullptr);
+                      EXPECT_EQ(hosts->owner, ownerWindow);
 
-            Window* splash = findWindow(splashPanel);
-            ASSERT_NE(splash, nullptr);
-            EXPECT_EQ(splash->owner, ownerWindow);
-            Window* list = findWindow(hostsListBox);
-            ASSERT_NE(list, nullptr);
-            EXPECT_EQ(list->parent, hostsWindow);
-            EXPECT_EQ(list->id, IDC_LIST);
-        });
-    }), 0);
+                      Window* splash = findWindow(splashPanel);
+                      ASSERT_NE(splash, nullptr);
+                      EXPECT_EQ(splash->owner, ownerWindow);
+                      Window* list = findWindow(hostsListBox);
+                      ASSERT_NE(list, nullptr);
+                      EXPECT_EQ(list->parent, hostsWindow);
+                      EXPECT_EQ(list->id, IDC_LIST);
+                  });
+              }),
+              0);
 }
 
 struct PlayWavePreference {
@@ -111,15 +114,15 @@ const PlayWavePreference PLAY_WAVE_PREFERENCES[] = {
     {"One", "[Notify]\nPlay Wave=1\n", true},
 };
 
-class PlayWaveMark : public testing::TestWithParam<PlayWavePreference> {};
+class PlayWaveMark : public testing::TestWithParam<PlayWavePreference> { };
 
 TEST_P(PlayWaveMark, FollowsTheLoadedPreferenceFromTheStart)
 {
     ConfigHome home;
     home.write(PREFERENCES_FILE, GetParam().file);
-    EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        EXPECT_EQ(checked(IDM_PLAY_WAVE), GetParam().checked);
-    }), 0);
+    EXPECT_EQ(
+        inprocess::runWithoutNetwork([] { EXPECT_EQ(checked(IDM_PLAY_WAVE), GetParam().checked); }),
+        0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlayWaveMark, testing::ValuesIn(PLAY_WAVE_PREFERENCES),
@@ -132,11 +135,13 @@ TEST(Startup, HideWithoutANotificationAreaKeepsTheWindowShown)
     ConfigHome home;
     home.write(PREFERENCES_FILE, "[Host Window]\nHide=1\n");
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        ASSERT_FALSE(onGui([] { return trayIconAdded; })) << "the offscreen desktop has no tray";
-        EXPECT_TRUE(checked(IDM_HIDE_HOSTS));
-        EXPECT_EQ(onGui([] { return hideHostsWindow; }), 1);
-        EXPECT_TRUE(onGui([] { return IsWindowVisible(hostsWindow); }));
-    }), 0);
+                  ASSERT_FALSE(onGui([] { return trayIconAdded; }))
+                      << "the offscreen desktop has no tray";
+                  EXPECT_TRUE(checked(IDM_HIDE_HOSTS));
+                  EXPECT_EQ(onGui([] { return hideHostsWindow; }), 1);
+                  EXPECT_TRUE(onGui([] { return IsWindowVisible(hostsWindow); }));
+              }),
+              0);
 }
 
-}
+} // namespace

@@ -33,9 +33,13 @@ using inprocess::onGui;
 // items are reached over the first bridge, the third over the second.
 const std::vector<std::string> LOCAL_ADDRESSES = {"198.18.0.1", "198.18.0.101", "198.19.0.1"};
 
-const std::vector<std::string> TRAY_ENTRIES = {"Play wave on ring", "Hide hosts window",
-                                               "Network Interface", "Save preferences",
-                                               "About...", "", "Exit"};
+const std::vector<std::string> TRAY_ENTRIES = {"Play wave on ring",
+                                               "Hide hosts window",
+                                               "Network Interface",
+                                               "Save preferences",
+                                               "About...",
+                                               "",
+                                               "Exit"};
 
 bool checked(HMENU menu, UINT item, UINT by)
 {
@@ -65,45 +69,55 @@ TEST(TrayMenu, HasSevenEntriesWithTheInterfaceSubmenuThird)
 {
     ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        EXPECT_EQ(onGui([] { return GetMenuItemCount(trayMenu); }), 7);
-        for (int position = 0; position < 7; ++position)
-            EXPECT_EQ(inprocess::menuText(trayMenu, position), TRAY_ENTRIES[position]);
-        EXPECT_EQ(onGui([] { return GetSubMenu(trayMenu, 2); }), onGui([] { return interfaceMenu; }));
-        EXPECT_NE(onGui([] { return GetMenuState(trayMenu, 5, MF_BYPOSITION) & MF_SEPARATOR; }), 0u);
-        EXPECT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 0) << "no local address";
-    }), 0);
+                  EXPECT_EQ(onGui([] { return GetMenuItemCount(trayMenu); }), 7);
+                  for (int position = 0; position < 7; ++position)
+                      EXPECT_EQ(inprocess::menuText(trayMenu, position), TRAY_ENTRIES[position]);
+                  EXPECT_EQ(onGui([] { return GetSubMenu(trayMenu, 2); }),
+                            onGui([] { return interfaceMenu; }));
+                  EXPECT_NE(
+                      onGui([] { return GetMenuState(trayMenu, 5, MF_BYPOSITION) & MF_SEPARATOR; }),
+                      0u);
+                  EXPECT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 0)
+                      << "no local address";
+              }),
+              0);
 }
 
 TEST(TrayMenu, LeftClickOpensItRightAlignedAtTheCursor)
 {
     ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        QPoint cursor(600, 200);
-        QMenu* menu = openTrayMenuAt(cursor);
-        ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(popupmenus::entries(menu), TRAY_ENTRIES);
-        QRect frame = popupmenus::geometry(menu);
-        EXPECT_EQ(frame.x() + frame.width(), cursor.x()) << "top right corner at the cursor";
-        EXPECT_EQ(frame.y(), cursor.y());
-        popupmenus::dismiss(menu);
-        EXPECT_TRUE(inprocess::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
-    }), 0);
+                  QPoint cursor(600, 200);
+                  QMenu* menu = openTrayMenuAt(cursor);
+                  ASSERT_NE(menu, nullptr);
+                  EXPECT_EQ(popupmenus::entries(menu), TRAY_ENTRIES);
+                  QRect frame = popupmenus::geometry(menu);
+                  EXPECT_EQ(frame.x() + frame.width(), cursor.x())
+                      << "top right corner at the cursor";
+                  EXPECT_EQ(frame.y(), cursor.y());
+                  popupmenus::dismiss(menu);
+                  EXPECT_TRUE(inprocess::waitUntil(
+                      [] { return QApplication::activePopupWidget() == nullptr; }));
+              }),
+              0);
 }
 
 TEST(TrayMenu, OtherMouseEventsOverTheIconDoNothing)
 {
     ConfigHome home;
-    EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        for (UINT mouse : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONUP, WM_MOUSEMOVE, WM_LBUTTONDBLCLK}) {
-            LRESULT result = onGui([&] {
-                return SendMessageA(hostsWindow, WM_TRAY_NOTIFY, TRAY_ICON_ID, mouse);
-            });
-            EXPECT_EQ(result, 0);
-        }
-        onGui([] { PostMessageA(hostsWindow, WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONDOWN); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(popupmenus::popupOpen());
-    }), 0);
+    EXPECT_EQ(
+        inprocess::runWithoutNetwork([] {
+            for (UINT mouse :
+                 {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONUP, WM_MOUSEMOVE, WM_LBUTTONDBLCLK}) {
+                LRESULT result = onGui(
+                    [&] { return SendMessageA(hostsWindow, WM_TRAY_NOTIFY, TRAY_ICON_ID, mouse); });
+                EXPECT_EQ(result, 0);
+            }
+            onGui([] { PostMessageA(hostsWindow, WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONDOWN); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_FALSE(popupmenus::popupOpen());
+        }),
+        0);
 }
 
 struct Toggle {
@@ -123,25 +137,26 @@ const Toggle TOGGLES[] = {
     {"HideHosts", IDM_HIDE_HOSTS, "Hide hosts window", &hideHostsWindow},
 };
 
-class TrayToggle : public testing::TestWithParam<Toggle> {};
+class TrayToggle : public testing::TestWithParam<Toggle> { };
 
 TEST_P(TrayToggle, EachChoiceFlipsTheSettingAndItsMark)
 {
     ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        const Toggle& toggle = GetParam();
-        for (std::int32_t expected : {1, 0, 1, 0}) {
-            QMenu* menu = openTrayMenuAt(QPoint(600, 200));
-            ASSERT_NE(menu, nullptr);
-            popupmenus::click(menu, toggle.entry);
-            ASSERT_TRUE(inprocess::waitUntil([&] { return *toggle.flag == expected; }));
-            EXPECT_EQ(checked(onGui([] { return trayMenu; }), toggle.id, MF_BYCOMMAND), expected != 0);
-        }
-    }), 0);
+                  const Toggle& toggle = GetParam();
+                  for (std::int32_t expected : {1, 0, 1, 0}) {
+                      QMenu* menu = openTrayMenuAt(QPoint(600, 200));
+                      ASSERT_NE(menu, nullptr);
+                      popupmenus::click(menu, toggle.entry);
+                      ASSERT_TRUE(inprocess::waitUntil([&] { return *toggle.flag == expected; }));
+                      EXPECT_EQ(checked(onGui([] { return trayMenu; }), toggle.id, MF_BYCOMMAND),
+                                expected != 0);
+                  }
+              }),
+              0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, TrayToggle, testing::ValuesIn(TOGGLES),
-                         rowLabel<Toggle>);
+INSTANTIATE_TEST_SUITE_P(Settings, TrayToggle, testing::ValuesIn(TOGGLES), rowLabel<Toggle>);
 
 // A value other than 1 read from the file counts as set, and one choice clears it.
 TEST(TrayToggle, ClearsAnyNonZeroValueFromTheFile)
@@ -149,11 +164,13 @@ TEST(TrayToggle, ClearsAnyNonZeroValueFromTheFile)
     ConfigHome home;
     home.write(PREFERENCES_FILE, "[Notify]\nPlay Wave=6\n");
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
-        EXPECT_TRUE(checked(onGui([] { return trayMenu; }), IDM_PLAY_WAVE, MF_BYCOMMAND));
-        EXPECT_EQ(inprocess::command(IDM_PLAY_WAVE), 1);
-        EXPECT_EQ(onGui([] { return playWaveOnRing; }), 0);
-        EXPECT_FALSE(checked(onGui([] { return trayMenu; }), IDM_PLAY_WAVE, MF_BYCOMMAND));
-    }), 0);
+                  EXPECT_TRUE(checked(onGui([] { return trayMenu; }), IDM_PLAY_WAVE, MF_BYCOMMAND));
+                  EXPECT_EQ(inprocess::command(IDM_PLAY_WAVE), 1);
+                  EXPECT_EQ(onGui([] { return playWaveOnRing; }), 0);
+                  EXPECT_FALSE(
+                      checked(onGui([] { return trayMenu; }), IDM_PLAY_WAVE, MF_BYCOMMAND));
+              }),
+              0);
 }
 
 TEST(Exit, EndsWithZeroAndLeavesUnsavedChangesOutOfTheFile)
@@ -195,49 +212,55 @@ bool readsAt(const TestPeer& peer, const std::string& address, const std::string
 TEST_F(InterfaceItems, OneItemPerAddressAndTheFirstMarked)
 {
     EXPECT_EQ(inprocess::runStarted([] {
-        ASSERT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 3);
-        for (int item = 0; item < 3; ++item) {
-            EXPECT_EQ(inprocess::menuText(interfaceMenu, item), LOCAL_ADDRESSES[item]);
-            EXPECT_EQ(onGui([&] { return GetMenuItemID(interfaceMenu, item); }),
-                      static_cast<UINT>(IDM_INTERFACE_FIRST + item));
-        }
-        EXPECT_EQ(radioMarks(), (std::vector<bool>{true, false, false}));
-    }), 0);
+                  ASSERT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 3);
+                  for (int item = 0; item < 3; ++item) {
+                      EXPECT_EQ(inprocess::menuText(interfaceMenu, item), LOCAL_ADDRESSES[item]);
+                      EXPECT_EQ(onGui([&] { return GetMenuItemID(interfaceMenu, item); }),
+                                static_cast<UINT>(IDM_INTERFACE_FIRST + item));
+                  }
+                  EXPECT_EQ(radioMarks(), (std::vector<bool>{true, false, false}));
+              }),
+              0);
 }
 
 TEST_F(InterfaceItems, ChoosingAnItemRebindsAndMovesTheMark)
 {
     const TestPeer& peer = *hosts.peer;
     EXPECT_EQ(inprocess::runStarted([&] {
-        EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[0], "via-first"));
-        EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST + 1), 1);
-        EXPECT_EQ(radioMarks(), (std::vector<bool>{false, true, false}));
-        peer.sendTo(LOCAL_ADDRESSES[0], datagram(DG_PRESENCE, "via-old"));
-        EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[1], "via-second"));
-        EXPECT_FALSE(onGui([] { return hostTable.contains("via-old"); }));
+                  EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[0], "via-first"));
+                  EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST + 1), 1);
+                  EXPECT_EQ(radioMarks(), (std::vector<bool>{false, true, false}));
+                  peer.sendTo(LOCAL_ADDRESSES[0], datagram(DG_PRESENCE, "via-old"));
+                  EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[1], "via-second"));
+                  EXPECT_FALSE(onGui([] { return hostTable.contains("via-old"); }));
 
-        EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST + 1), 1) << "the marked item again";
-        EXPECT_EQ(radioMarks(), (std::vector<bool>{false, true, false}));
-        EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[1], "after-rebind"));
-    }), 0);
+                  EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST + 1), 1)
+                      << "the marked item again";
+                  EXPECT_EQ(radioMarks(), (std::vector<bool>{false, true, false}));
+                  EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[1], "after-rebind"));
+              }),
+              0);
 }
 
 TEST_F(InterfaceItems, FailedBindingShowsOneBoxAndTheMarkStillMoves)
 {
     const TestPeer& peer = *hosts.peer;
     MessageBoxWatch boxes;
-    const std::vector<std::string> oneBindingFailure = {"Initialization Error: Socket binding failed!"};
+    const std::vector<std::string> oneBindingFailure = {
+        "Initialization Error: Socket binding failed!"};
     EXPECT_EQ(inprocess::runStarted([&] {
-        hosts.changeProgramAddress("addr del " + LOCAL_ADDRESSES[2] + "/24 dev eth1");
-        EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST + 2), 1);
-        EXPECT_EQ(shownBoxes(boxes), oneBindingFailure);
-        EXPECT_EQ(radioMarks(), (std::vector<bool>{false, false, true}));
+                  hosts.changeProgramAddress("addr del " + LOCAL_ADDRESSES[2] + "/24 dev eth1");
+                  EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST + 2), 1);
+                  EXPECT_EQ(shownBoxes(boxes), oneBindingFailure);
+                  EXPECT_EQ(radioMarks(), (std::vector<bool>{false, false, true}));
 
-        EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST), 1) << "another address can be chosen";
-        EXPECT_EQ(radioMarks(), (std::vector<bool>{true, false, false}));
-        EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[0], "back-on-first"));
-        EXPECT_EQ(shownBoxes(boxes), oneBindingFailure) << "one box only";
-    }), 0);
+                  EXPECT_EQ(inprocess::command(IDM_INTERFACE_FIRST), 1)
+                      << "another address can be chosen";
+                  EXPECT_EQ(radioMarks(), (std::vector<bool>{true, false, false}));
+                  EXPECT_TRUE(readsAt(peer, LOCAL_ADDRESSES[0], "back-on-first"));
+                  EXPECT_EQ(shownBoxes(boxes), oneBindingFailure) << "one box only";
+              }),
+              0);
 }
 
-}
+} // namespace

@@ -42,8 +42,8 @@ protected:
         std::filesystem::create_directories(folder / "config");
         std::filesystem::create_directories(folder / "runtime");
         std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-        screenshots = std::filesystem::path(std::getenv("QUILLMERE_BINARY_DIR")) / "desktop-screenshots" /
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        screenshots = std::filesystem::path(std::getenv("QUILLMERE_BINARY_DIR")) /
+            "desktop-screenshots" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(screenshots);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -65,19 +65,21 @@ protected:
     HostProcess startProgram(const std::string& busAddress)
     {
         return net->start(1, {std::getenv("QUILLMERE_PROGRAM")},
-                         {"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
-                          "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                          "XDG_RUNTIME_DIR=" + (folder / "runtime").string()});
+                          {"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
+                           "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                           "XDG_RUNTIME_DIR=" + (folder / "runtime").string()});
     }
 
     static std::string hostsWindow()
     {
         std::string window;
-        waitFor([&] {
-            auto windows = windowsTitled("Net Hosts");
-            window = windows.empty() ? "" : windows.front();
-            return !window.empty() && mapped(window);
-        }, std::chrono::seconds(20));
+        waitFor(
+            [&] {
+                auto windows = windowsTitled("Net Hosts");
+                window = windows.empty() ? "" : windows.front();
+                return !window.empty() && mapped(window);
+            },
+            std::chrono::seconds(20));
         return window;
     }
     // The tray menu's entries by how many steps down from its top they are.
@@ -109,7 +111,8 @@ protected:
     void screenshot(const std::string& name)
     {
         x11("import -window root " + (screenshots / (name + ".png")).string());
-        EXPECT_TRUE(std::filesystem::exists(screenshots / (name + ".png"))) << "no screenshot " << name;
+        EXPECT_TRUE(std::filesystem::exists(screenshots / (name + ".png")))
+            << "no screenshot " << name;
     }
 
     std::filesystem::path folder;
@@ -117,4 +120,3 @@ protected:
     std::optional<TestNetwork> net;
     std::optional<VirtualDesktop> desktop;
 };
-

@@ -11,8 +11,8 @@ namespace {
 
 bool skipsTaskbar(const std::string& window)
 {
-    return x11("xprop -id " + window + " _NET_WM_STATE")
-               .find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+    return x11("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR") !=
+        std::string::npos;
 }
 
 using Taskbar = DesktopProgram;
@@ -31,9 +31,10 @@ TEST_F(Taskbar, HasNoEntryForTheHostsWindow)
     // "Hide hosts window" twice, from the tray menu.
     for (int choice = 0; choice < 2; ++choice) {
         chooseTrayItem(HIDE_HOSTS_WINDOW);
-        ASSERT_TRUE(waitFor([&] { return mapped(window) == (choice == 1); }, std::chrono::seconds(5)));
+        ASSERT_TRUE(
+            waitFor([&] { return mapped(window) == (choice == 1); }, std::chrono::seconds(5)));
     }
     EXPECT_TRUE(skipsTaskbar(window)) << "shown again, the hosts window got a task bar entry";
 }
 
-}  // namespace
+} // namespace

@@ -31,9 +31,10 @@ public:
         }
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         const fs::path script = fs::path(std::getenv("QUILLMERE_SOURCE_DIR")) /
-                                "tests/support/status_notifier_watcher.py";
+            "tests/support/status_notifier_watcher.py";
         watcherPid = startProgram({"/usr/bin/python3", script.string()}, watcherLog);
-        if (watcherPid == -1 || !waitFor([&] { return fileText(watcherLog).find("ready") != std::string::npos; }))
+        if (watcherPid == -1 ||
+            !waitFor([&] { return fileText(watcherLog).find("ready") != std::string::npos; }))
             failure = "the StatusNotifier watcher did not start (needs python3-dbus, python3-gi)";
     }
     ~StatusNotifierHost()
@@ -131,8 +132,8 @@ TEST_F(TrayKinds, WithoutANotificationAreaTheHostsWindowOpensTheTrayMenu)
     const int emptyHeight = height(window);
     ASSERT_TRUE(waitFor([&] { return height(window) > emptyHeight; }, 8s))
         << "the program never listed itself";
-    x11("xdotool mousemove --window " + window + " 20 " +
-                std::to_string(height(window) - 8) + " click 3");
+    x11("xdotool mousemove --window " + window + " 20 " + std::to_string(height(window) - 8) +
+        " click 3");
     std::this_thread::sleep_for(500ms);
     screenshot("tray-menu");
     // From the bottom of the menu: "Exit".
@@ -140,4 +141,4 @@ TEST_F(TrayKinds, WithoutANotificationAreaTheHostsWindowOpensTheTrayMenu)
     EXPECT_EQ(program.wait(5000), 0) << "Exit from the hosts window's menu did not end the program";
 }
 
-}  // namespace
+} // namespace

@@ -47,15 +47,17 @@ class WindowPosition : public DesktopProgram, public ::testing::WithParamInterfa
 protected:
     void writeStartPlace()
     {
-        std::ofstream(preferences()) << "[Host Window]\nX=" << GetParam().x << "\nY=" << GetParam().y
-                                     << "\nHide=0\n";
+        std::ofstream(preferences())
+            << "[Host Window]\nX=" << GetParam().x << "\nY=" << GetParam().y << "\nHide=0\n";
     }
 
     // Whether the saved file holds the start place.
     void expectStartPlaceIn(const std::string& saved)
     {
-        EXPECT_NE(saved.find("X=" + std::to_string(GetParam().x) + "\n"), std::string::npos) << saved;
-        EXPECT_NE(saved.find("Y=" + std::to_string(GetParam().y) + "\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("X=" + std::to_string(GetParam().x) + "\n"), std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find("Y=" + std::to_string(GetParam().y) + "\n"), std::string::npos)
+            << saved;
     }
 
     // The hosts window once the first tick has listed the program's own name in it and so
@@ -136,7 +138,8 @@ TEST_P(WindowPosition, HiddenAndShownAgainItKeepsItsPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, WindowPosition,
-                         ::testing::Values(StartPlace{"ScreenCorner", 0, 0}, StartPlace{"Inside", 100, 200}),
+                         ::testing::Values(StartPlace{"ScreenCorner", 0, 0},
+                                           StartPlace{"Inside", 100, 200}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

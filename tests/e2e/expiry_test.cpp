@@ -31,7 +31,7 @@ struct ShrinkTime {
     Clock::time_point shrunk{};
 };
 
-}
+} // namespace
 
 // A machine that is switched off leaves the other machines' lists by itself, within nine
 // seconds of its last presence datagram, and their windows shrink by one line.
@@ -50,7 +50,9 @@ TEST_F(EndToEnd, SilentHostExpires)
     int shrunkHeight = 2 * lineHeight() + 6;
     std::vector<ShrinkTime> times(others.size());
     auto allShrunk = [&] {
-        return std::all_of(times.begin(), times.end(), [](const ShrinkTime& time) { return time.shrunk != Clock::time_point{}; });
+        return std::all_of(times.begin(), times.end(), [](const ShrinkTime& time) {
+            return time.shrunk != Clock::time_point{};
+        });
     };
     while (!allShrunk() && Clock::now() - lastPresence < GIVE_UP_AFTER) {
         for (std::size_t index = 0; index < others.size(); ++index) {
@@ -67,8 +69,10 @@ TEST_F(EndToEnd, SilentHostExpires)
     for (std::size_t index = 0; index < others.size(); ++index) {
         const std::string& name = others[index]->name();
         ASSERT_NE(times[index].shrunk, Clock::time_point{}) << name << " still lists CHARLIE";
-        EXPECT_LE(times[index].stillTall - lastPresence, LONGEST_STAY) << name << " kept CHARLIE too long";
-        EXPECT_GE(times[index].shrunk - lastPresence, SHORTEST_STAY) << name << " dropped CHARLIE too early";
+        EXPECT_LE(times[index].stillTall - lastPresence, LONGEST_STAY)
+            << name << " kept CHARLIE too long";
+        EXPECT_GE(times[index].shrunk - lastPresence, SHORTEST_STAY)
+            << name << " dropped CHARLIE too early";
         awaitListedLines(*others[index], 2);
     }
     keepScreenshot("charlie-gone");

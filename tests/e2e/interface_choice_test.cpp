@@ -5,7 +5,7 @@ namespace {
 // Hosts of the first network leave the list once they fall silent there: within 9 seconds.
 constexpr int EXPIRY_TIMEOUT_MS = 15000;
 
-}
+} // namespace
 
 // BRAVO sits on both networks and starts on its first address, with CHARLIE and ALPHA; DELTA
 // is alone on the second network. Choosing BRAVO's second address from "Network Interface"
@@ -23,9 +23,10 @@ TEST_F(EndToEnd, InterfaceChoice)
 
     DesktopWindow trayMenu = openTrayMenu(bravo);
     desktop->pressKeys({"Down", "Down", "Down", "Right"});
-    DesktopWindow addresses = awaitWindow(bravo, "Network Interface submenu", [&](const DesktopWindow& window) {
-        return window.id != trayMenu.id && shownMenu()(window);
-    });
+    DesktopWindow addresses =
+        awaitWindow(bravo, "Network Interface submenu", [&](const DesktopWindow& window) {
+            return window.id != trayMenu.id && shownMenu()(window);
+        });
     keepScreenshot("interface-submenu");
     std::size_t secondMark = bridge(2).count();
     // Its two items share its height: the second address is the lower half.
@@ -41,7 +42,8 @@ TEST_F(EndToEnd, InterfaceChoice)
     for (const char* name : {"CHARLIE", "ALPHA"})
         awaitListedLines(machine(name), 2, EXPIRY_TIMEOUT_MS);
     keepScreenshot("bravo-on-second-network");
-    EXPECT_TRUE(bravoList.picture.sameInkAs(deltaList.picture)) << "BRAVO and DELTA list different hosts";
+    EXPECT_TRUE(bravoList.picture.sameInkAs(deltaList.picture))
+        << "BRAVO and DELTA list different hosts";
 
     awaitNamesInOrder(bravo, {"BRAVO", "DELTA"});
     keepScreenshot("info-for-each-line");

@@ -21,10 +21,11 @@ std::filesystem::path programPath()
     return program;
 }
 
-}
+} // namespace
 
 ProgramInstance::ProgramInstance(const MachinePlan& plan, int host)
-    : name_(plan.name), host_(host), placed_(plan.placed), folder_(makeTemporaryFolder("quillmere-e2e-user"))
+    : name_(plan.name), host_(host), placed_(plan.placed),
+      folder_(makeTemporaryFolder("quillmere-e2e-user"))
 {
     for (const char* part : {"home", "config", "runtime"})
         std::filesystem::create_directories(folder_ / part);
@@ -51,21 +52,25 @@ int ProgramInstance::placeY(int host)
 
 void ProgramInstance::writePlacement() const
 {
-    std::ofstream(preferencesFile()) << "[Host Window]\nX=" << placeX() << "\nY=" << placeY(host_) << "\n";
+    std::ofstream(preferencesFile())
+        << "[Host Window]\nX=" << placeX() << "\nY=" << placeY(host_) << "\n";
 }
 
-void ProgramInstance::start(TestNetwork& network, const std::vector<std::string>& desktopEnvironment)
+void ProgramInstance::start(TestNetwork& network,
+                            const std::vector<std::string>& desktopEnvironment)
 {
     if (placed_)
         writePlacement();
     std::vector<std::string> environment = desktopEnvironment;
-    environment.insert(environment.end(), {
-        "HOME=" + (folder_ / "home").string(),
-        "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
-        "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
-        // No session bus: nothing may start one on the desktop's behalf.
-        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder_ / "runtime" / "no-bus").string(),
-    });
+    environment.insert(
+        environment.end(),
+        {
+            "HOME=" + (folder_ / "home").string(),
+            "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
+            "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
+            // No session bus: nothing may start one on the desktop's behalf.
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder_ / "runtime" / "no-bus").string(),
+        });
     process_.emplace(network.start(host_, {programPath().string()}, environment));
 }
 

@@ -5,7 +5,7 @@ namespace {
 // A rung host shows its hosts window at once.
 constexpr int SHOWN_BY_RING_MS = 3000;
 
-}
+} // namespace
 
 // BRAVO's user has hidden the hosts window from the tray menu. A ring from ALPHA, sent from
 // the host menu's "Ring" or from the "R" button of ALPHA's chat window with BRAVO, brings it
@@ -31,7 +31,8 @@ TEST_F(EndToEnd, RingShowsTheHiddenHostsWindow)
     awaitWindow(bravo, "hosts window", shownTitled("Net Hosts"), SHOWN_BY_RING_MS);
     keepScreenshot("bravo-shown-by-ring");
     menu = openTrayMenu(bravo);
-    EXPECT_TRUE(menuPicture(menu) == shownMenu) << "\"Hide hosts window\" kept its check mark after the ring";
+    EXPECT_TRUE(menuPicture(menu) == shownMenu)
+        << "\"Hide hosts window\" kept its check mark after the ring";
     chooseTrayItem(bravo, HIDE_HOSTS_ITEM);
     awaitNoWindow(bravo, "hosts window", shownTitled("Net Hosts"));
     keepScreenshot("bravo-hidden-again");

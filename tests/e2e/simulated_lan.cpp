@@ -69,16 +69,18 @@ std::string describeLines(const HostsListView& view)
     return text.str();
 }
 
-}
+} // namespace
 
-const std::vector<MachinePlan> SimulatedLan::THREE_MACHINES = {{"CHARLIE"}, {"ALPHA"}, {"BRAVO", "12"}};
+const std::vector<MachinePlan> SimulatedLan::THREE_MACHINES = {
+    {"CHARLIE"}, {"ALPHA"}, {"BRAVO", "12"}};
 
 void SimulatedLan::SetUp()
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root: the scenarios run the program in network namespaces on a virtual display";
-    screenshotFolder = buildFolder() / "e2e-screenshots"
-        / testing::UnitTest::GetInstance()->current_test_info()->name();
+        GTEST_SKIP() << "needs root: the scenarios run the program in network namespaces on a "
+                        "virtual display";
+    screenshotFolder = buildFolder() / "e2e-screenshots" /
+        testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(screenshotFolder);
     std::filesystem::create_directories(screenshotFolder);
     desktop.emplace();
@@ -131,7 +133,8 @@ BridgeCapture& SimulatedLan::bridge(int number)
     return number == 1 ? *bridge1 : *bridge2;
 }
 
-std::vector<DesktopWindow> SimulatedLan::windowsOf(const ProgramInstance& machine, const WindowTest& test) const
+std::vector<DesktopWindow> SimulatedLan::windowsOf(const ProgramInstance& machine,
+                                                   const WindowTest& test) const
 {
     std::vector<DesktopWindow> passing;
     for (const DesktopWindow& window : desktop->windowsOf(machine.pid()))
@@ -145,36 +148,40 @@ DesktopWindow SimulatedLan::awaitWindow(const ProgramInstance& machine, const st
 {
     std::vector<DesktopWindow> found;
     bool ended = false;
-    pollUntil([&] {
-        found = windowsOf(machine, test);
-        ended = machine.exitStatus() != -1;
-        return !found.empty() || ended;
-    }, timeoutMs);
+    pollUntil(
+        [&] {
+            found = windowsOf(machine, test);
+            ended = machine.exitStatus() != -1;
+            return !found.empty() || ended;
+        },
+        timeoutMs);
     if (!found.empty())
         return found.front();
     if (ended)
-        fail(machine.name() + " ended (exit status " + std::to_string(machine.exitStatus())
-             + ") while waiting for its " + what);
+        fail(machine.name() + " ended (exit status " + std::to_string(machine.exitStatus()) +
+             ") while waiting for its " + what);
     fail(machine.name() + " showed no " + what + " within " + seconds(timeoutMs));
 }
 
-DesktopWindow SimulatedLan::awaitWindowOf(pid_t pid, const std::string& what, const WindowTest& test,
-                                          int timeoutMs) const
+DesktopWindow SimulatedLan::awaitWindowOf(pid_t pid, const std::string& what,
+                                          const WindowTest& test, int timeoutMs) const
 {
     std::optional<DesktopWindow> found;
-    pollUntil([&] {
-        for (const DesktopWindow& window : desktop->windowsOf(pid))
-            if (test(window))
-                found = window;
-        return found.has_value();
-    }, timeoutMs);
+    pollUntil(
+        [&] {
+            for (const DesktopWindow& window : desktop->windowsOf(pid))
+                if (test(window))
+                    found = window;
+            return found.has_value();
+        },
+        timeoutMs);
     if (!found)
         fail("no " + what + " within " + seconds(timeoutMs));
     return *found;
 }
 
-void SimulatedLan::awaitNoWindow(const ProgramInstance& machine, const std::string& what, const WindowTest& test,
-                                 int timeoutMs) const
+void SimulatedLan::awaitNoWindow(const ProgramInstance& machine, const std::string& what,
+                                 const WindowTest& test, int timeoutMs) const
 {
     if (!pollUntil([&] { return windowsOf(machine, test).empty(); }, timeoutMs))
         fail(machine.name() + " still shows its " + what + " after " + seconds(timeoutMs));
@@ -182,7 +189,8 @@ void SimulatedLan::awaitNoWindow(const ProgramInstance& machine, const std::stri
 
 WindowTest SimulatedLan::shownTitled(const std::string& title)
 {
-    return [title](const DesktopWindow& window) { return window.viewable && window.title == title; };
+    return
+        [title](const DesktopWindow& window) { return window.viewable && window.title == title; };
 }
 
 WindowTest SimulatedLan::titled(const std::string& title)
@@ -193,15 +201,18 @@ WindowTest SimulatedLan::titled(const std::string& title)
 WindowTest SimulatedLan::shownOfType(const std::string& type) const
 {
     return [this, type](const DesktopWindow& window) {
-        return window.viewable && desktop->property(window.id, "_NET_WM_WINDOW_TYPE").find(type) != std::string::npos;
+        return window.viewable &&
+            desktop->property(window.id, "_NET_WM_WINDOW_TYPE").find(type) != std::string::npos;
     };
 }
 
 WindowTest SimulatedLan::shownMenu() const
 {
     return [this](const DesktopWindow& window) {
-        return window.viewable && window.overrideRedirect && window.parentTitle != TRAY_EMBEDDER_TITLE
-            && desktop->property(window.id, "_NET_WM_WINDOW_TYPE").find("TOOLTIP") == std::string::npos;
+        return window.viewable && window.overrideRedirect &&
+            window.parentTitle != TRAY_EMBEDDER_TITLE &&
+            desktop->property(window.id, "_NET_WM_WINDOW_TYPE").find("TOOLTIP") ==
+            std::string::npos;
     };
 }
 
@@ -209,12 +220,15 @@ DesktopWindow SimulatedLan::hostsWindow(const ProgramInstance& machine) const
 {
     // The hosts window lives as long as the program: a look that misses it is repeated.
     std::vector<DesktopWindow> found;
-    pollUntil([&] {
-        found = windowsOf(machine, titled(HOSTS_WINDOW_TITLE));
-        return found.size() == 1;
-    }, HOSTS_WINDOW_LOOK_MS);
+    pollUntil(
+        [&] {
+            found = windowsOf(machine, titled(HOSTS_WINDOW_TITLE));
+            return found.size() == 1;
+        },
+        HOSTS_WINDOW_LOOK_MS);
     if (found.size() != 1)
-        throw StepFailed(machine.name() + " has " + std::to_string(found.size()) + " hosts windows");
+        throw StepFailed(machine.name() + " has " + std::to_string(found.size()) +
+                         " hosts windows");
     return found.front();
 }
 
@@ -242,7 +256,8 @@ HostsListView SimulatedLan::viewHostsList(const ProgramInstance& machine) const
     return view;
 }
 
-HostsListView SimulatedLan::awaitListedLines(const ProgramInstance& machine, int lines, int timeoutMs)
+HostsListView SimulatedLan::awaitListedLines(const ProgramInstance& machine, int lines,
+                                             int timeoutMs)
 {
     HostsListView view;
     auto fits = [&] {
@@ -250,15 +265,17 @@ HostsListView SimulatedLan::awaitListedLines(const ProgramInstance& machine, int
         if (int(view.lines.size()) != lines)
             return false;
         for (int line = 2; line < lines; ++line)
-            if (view.lines[line].top - view.lines[line - 1].top != view.lines[1].top - view.lines[0].top)
+            if (view.lines[line].top - view.lines[line - 1].top !=
+                view.lines[1].top - view.lines[0].top)
                 return false;
         if (lines >= 2 && measuredLineHeight == 0)
             measuredLineHeight = view.lines[1].top - view.lines[0].top;
-        return measuredLineHeight == 0 || view.window.rect.height == lines * measuredLineHeight + LIST_EXTRA_HEIGHT;
+        return measuredLineHeight == 0 ||
+            view.window.rect.height == lines * measuredLineHeight + LIST_EXTRA_HEIGHT;
     };
     if (!pollUntil(fits, timeoutMs))
-        fail(machine.name() + " does not list " + std::to_string(lines) + " hosts within "
-             + seconds(timeoutMs) + ": " + describeLines(view));
+        fail(machine.name() + " does not list " + std::to_string(lines) + " hosts within " +
+             seconds(timeoutMs) + ": " + describeLines(view));
     return view;
 }
 
@@ -275,7 +292,8 @@ int SimulatedLan::lineHeight() const
     return measuredLineHeight;
 }
 
-void SimulatedLan::awaitNamesInOrder(const ProgramInstance& machine, const std::vector<std::string>& names)
+void SimulatedLan::awaitNamesInOrder(const ProgramInstance& machine,
+                                     const std::vector<std::string>& names)
 {
     for (std::size_t line = 0; line < names.size(); ++line) {
         DesktopWindow menu = selectLine(machine, int(line));
@@ -289,11 +307,13 @@ DesktopWindow SimulatedLan::selectLine(const ProgramInstance& machine, int line)
 {
     DesktopWindow window = hostsWindow(machine);
     int height = lineHeight();
-    desktop->click(window.rect.centerX(), window.rect.y + FIRST_LINE_TOP + line * height + height / 2);
+    desktop->click(window.rect.centerX(),
+                   window.rect.y + FIRST_LINE_TOP + line * height + height / 2);
     return awaitWindow(machine, "host menu", shownMenu());
 }
 
-void SimulatedLan::chooseHostMenuItem(const ProgramInstance& machine, const DesktopWindow& menu, HostMenuItem item)
+void SimulatedLan::chooseHostMenuItem(const ProgramInstance& machine, const DesktopWindow& menu,
+                                      HostMenuItem item)
 {
     // The three items share the menu's height; the middle of each third lies on its item.
     desktop->click(menu.rect.centerX(), menu.rect.y + menu.rect.height * (2 * item + 1) / 6);
@@ -337,7 +357,8 @@ int SimulatedLan::dialogY(const DesktopWindow& dialog, int templateHeight, doubl
     return dialog.rect.y + int(std::lround(units * dialog.rect.height / templateHeight));
 }
 
-DesktopWindow SimulatedLan::openChat(const ProgramInstance& machine, int line, const std::string& peer)
+DesktopWindow SimulatedLan::openChat(const ProgramInstance& machine, int line,
+                                     const std::string& peer)
 {
     DesktopWindow menu = selectLine(machine, line);
     chooseHostMenuItem(machine, menu, CHAT_ITEM);
@@ -346,22 +367,26 @@ DesktopWindow SimulatedLan::openChat(const ProgramInstance& machine, int line, c
 
 void SimulatedLan::sendChatLine(const DesktopWindow& chat, const std::string& text)
 {
-    desktop->click(dialogX(chat, CHAT_HISTORY.templateWidth, CHAT_INPUT_X), dialogY(chat, CHAT_HISTORY.templateHeight, BUTTON_ROW_Y));
+    desktop->click(dialogX(chat, CHAT_HISTORY.templateWidth, CHAT_INPUT_X),
+                   dialogY(chat, CHAT_HISTORY.templateHeight, BUTTON_ROW_Y));
     desktop->typeText(text);
     desktop->pressKeys({"Return"});
 }
 
 void SimulatedLan::pressRingButton(const DesktopWindow& chat)
 {
-    desktop->click(dialogX(chat, CHAT_HISTORY.templateWidth, RING_BUTTON_X), dialogY(chat, CHAT_HISTORY.templateHeight, BUTTON_ROW_Y));
+    desktop->click(dialogX(chat, CHAT_HISTORY.templateWidth, RING_BUTTON_X),
+                   dialogY(chat, CHAT_HISTORY.templateHeight, BUTTON_ROW_Y));
 }
 
-ScreenRect SimulatedLan::uncoveredControl(const ProgramInstance& machine, const DesktopWindow& dialog,
+ScreenRect SimulatedLan::uncoveredControl(const ProgramInstance& machine,
+                                          const DesktopWindow& dialog,
                                           const DialogLayout& layout) const
 {
     int left = dialogX(dialog, layout.templateWidth, layout.left);
     int top = dialogY(dialog, layout.templateHeight, layout.top);
-    ScreenRect control{left, top, dialogX(dialog, layout.templateWidth, layout.left + layout.width) - left,
+    ScreenRect control{left, top,
+                       dialogX(dialog, layout.templateWidth, layout.left + layout.width) - left,
                        dialogY(dialog, layout.templateHeight, layout.top + layout.height) - top};
     control = control.inset(LIST_FRAME);
     // The hosts window stays on top of the dialogs that open beside it.
@@ -370,8 +395,8 @@ ScreenRect SimulatedLan::uncoveredControl(const ProgramInstance& machine, const 
     return control;
 }
 
-std::vector<ScreenImage> SimulatedLan::awaitTextLines(const ProgramInstance& machine, const ScreenRect& area,
-                                                      std::size_t count)
+std::vector<ScreenImage> SimulatedLan::awaitTextLines(const ProgramInstance& machine,
+                                                      const ScreenRect& area, std::size_t count)
 {
     std::vector<ScreenImage> lines;
     std::vector<InkBand> bands;
@@ -384,13 +409,13 @@ std::vector<ScreenImage> SimulatedLan::awaitTextLines(const ProgramInstance& mac
         return lines.size() == count;
     };
     if (!pollUntil(shown, WINDOW_TIMEOUT_MS))
-        fail(machine.name() + " shows " + std::to_string(lines.size()) + " lines of text (" + describe(bands)
-             + ") in " + describe(area) + " instead of " + std::to_string(count));
+        fail(machine.name() + " shows " + std::to_string(lines.size()) + " lines of text (" +
+             describe(bands) + ") in " + describe(area) + " instead of " + std::to_string(count));
     return lines;
 }
 
-std::vector<ScreenImage> SimulatedLan::awaitChatLines(const ProgramInstance& machine, const DesktopWindow& chat,
-                                                      std::size_t count)
+std::vector<ScreenImage> SimulatedLan::awaitChatLines(const ProgramInstance& machine,
+                                                      const DesktopWindow& chat, std::size_t count)
 {
     return awaitTextLines(machine, uncoveredControl(machine, chat, CHAT_HISTORY), count);
 }
@@ -420,29 +445,34 @@ ScreenImage SimulatedLan::settledPicture(const ScreenRect& rect) const
 {
     ScreenImage previous = look().crop(rect);
     ScreenImage current;
-    pollUntil([&] {
-        current = look().crop(rect);
-        bool settled = current == previous && current.hasInk();
-        previous = current;
-        return settled;
-    }, WINDOW_TIMEOUT_MS);
+    pollUntil(
+        [&] {
+            current = look().crop(rect);
+            bool settled = current == previous && current.hasInk();
+            previous = current;
+            return settled;
+        },
+        WINDOW_TIMEOUT_MS);
     return current;
 }
 
-ScreenImage SimulatedLan::lastPictureBeforeItGoes(const ProgramInstance& machine, const std::string& what,
-                                                  const WindowTest& test, int timeoutMs) const
+ScreenImage SimulatedLan::lastPictureBeforeItGoes(const ProgramInstance& machine,
+                                                  const std::string& what, const WindowTest& test,
+                                                  int timeoutMs) const
 {
     ScreenImage last;
-    bool gone = pollUntil([&] {
-        std::vector<DesktopWindow> before = windowsOf(machine, test);
-        if (before.empty())
-            return true;
-        ScreenImage picture = look().crop(before.front().rect);
-        // A picture counts only if the window still stood there once it had been taken.
-        if (!windowsOf(machine, test).empty())
-            last = picture;
-        return false;
-    }, timeoutMs);
+    bool gone = pollUntil(
+        [&] {
+            std::vector<DesktopWindow> before = windowsOf(machine, test);
+            if (before.empty())
+                return true;
+            ScreenImage picture = look().crop(before.front().rect);
+            // A picture counts only if the window still stood there once it had been taken.
+            if (!windowsOf(machine, test).empty())
+                last = picture;
+            return false;
+        },
+        timeoutMs);
     if (!gone)
         fail(machine.name() + " still shows its " + what + " after " + seconds(timeoutMs));
     if (last.empty())
@@ -450,21 +480,28 @@ ScreenImage SimulatedLan::lastPictureBeforeItGoes(const ProgramInstance& machine
     return last;
 }
 
-bool SimulatedLan::awaitPicture(const ScreenRect& rect, const ScreenImage& expected, int timeoutMs) const
+bool SimulatedLan::awaitPicture(const ScreenRect& rect, const ScreenImage& expected,
+                                int timeoutMs) const
 {
     return pollUntil([&] { return look().crop(rect).sameInkAs(expected); }, timeoutMs);
 }
 
-CapturedDatagram SimulatedLan::awaitDatagram(int bridgeNumber, WireType type, const std::string& sender,
-                                             const std::string& destination, std::size_t from, int timeoutMs)
+CapturedDatagram SimulatedLan::awaitDatagram(int bridgeNumber, WireType type,
+                                             const std::string& sender,
+                                             const std::string& destination, std::size_t from,
+                                             int timeoutMs)
 {
-    std::optional<CapturedDatagram> found = bridge(bridgeNumber).waitFor([&](const CapturedDatagram& datagram) {
-        return datagram.type() == type && datagram.sender() == sender
-            && (destination.empty() || datagram.destination == destination);
-    }, timeoutMs, from);
+    std::optional<CapturedDatagram> found =
+        bridge(bridgeNumber)
+            .waitFor(
+                [&](const CapturedDatagram& datagram) {
+                    return datagram.type() == type && datagram.sender() == sender &&
+                        (destination.empty() || datagram.destination == destination);
+                },
+                timeoutMs, from);
     if (!found)
-        fail("no datagram of type " + std::to_string(type) + " from " + sender
-             + (destination.empty() ? "" : " to " + destination) + " on bridge "
-             + std::to_string(bridgeNumber) + " within " + seconds(timeoutMs));
+        fail("no datagram of type " + std::to_string(type) + " from " + sender +
+             (destination.empty() ? "" : " to " + destination) + " on bridge " +
+             std::to_string(bridgeNumber) + " within " + seconds(timeoutMs));
     return *found;
 }

@@ -34,8 +34,8 @@ using WindowTest = std::function<bool(const DesktopWindow&)>;
 // What a hosts window shows at one moment: where its list stands and its rows of text.
 struct HostsListView {
     DesktopWindow window;
-    ScreenRect listArea;  // inside the list's frame
-    ScreenImage picture;  // of the list area
+    ScreenRect listArea; // inside the list's frame
+    ScreenImage picture; // of the list area
     std::vector<InkBand> lines;
 };
 
@@ -86,14 +86,15 @@ protected:
     BridgeCapture& bridge(int number);
 
     // The windows of a machine that pass the test, now.
-    std::vector<DesktopWindow> windowsOf(const ProgramInstance& machine, const WindowTest& test) const;
-    DesktopWindow awaitWindow(const ProgramInstance& machine, const std::string& what, const WindowTest& test,
-                              int timeoutMs = WINDOW_TIMEOUT_MS) const;
+    std::vector<DesktopWindow> windowsOf(const ProgramInstance& machine,
+                                         const WindowTest& test) const;
+    DesktopWindow awaitWindow(const ProgramInstance& machine, const std::string& what,
+                              const WindowTest& test, int timeoutMs = WINDOW_TIMEOUT_MS) const;
     // Waits for a window of any other process on the desktop.
     DesktopWindow awaitWindowOf(pid_t pid, const std::string& what, const WindowTest& test,
                                 int timeoutMs = WINDOW_TIMEOUT_MS) const;
-    void awaitNoWindow(const ProgramInstance& machine, const std::string& what, const WindowTest& test,
-                       int timeoutMs = WINDOW_TIMEOUT_MS) const;
+    void awaitNoWindow(const ProgramInstance& machine, const std::string& what,
+                       const WindowTest& test, int timeoutMs = WINDOW_TIMEOUT_MS) const;
     static WindowTest shownTitled(const std::string& title);
     static WindowTest titled(const std::string& title);
     // Splash panels and tooltips by the window type the toolkit gives them.
@@ -109,7 +110,8 @@ protected:
     // The machine's hosts list as the screen shows it now.
     HostsListView viewHostsList(const ProgramInstance& machine) const;
     // Waits until the list shows that many lines and the window's height fits them.
-    HostsListView awaitListedLines(const ProgramInstance& machine, int lines, int timeoutMs = 15000);
+    HostsListView awaitListedLines(const ProgramInstance& machine, int lines,
+                                   int timeoutMs = 15000);
     void awaitEveryList(int lines);
     // The height of one line of a hosts list, measured on the screen from a list of two or
     // more lines: the distance from one line's text to the next's.
@@ -121,7 +123,8 @@ protected:
 
     // Selects a line of the hosts list with the mouse; the host menu opens at the pointer.
     DesktopWindow selectLine(const ProgramInstance& machine, int line);
-    void chooseHostMenuItem(const ProgramInstance& machine, const DesktopWindow& menu, HostMenuItem item);
+    void chooseHostMenuItem(const ProgramInstance& machine, const DesktopWindow& menu,
+                            HostMenuItem item);
     // Left click on the machine's icon in the notification area; the tray menu opens.
     DesktopWindow openTrayMenu(const ProgramInstance& machine);
     // Walks the open tray menu with the keyboard, as far down as the item, and chooses it
@@ -148,8 +151,8 @@ protected:
     // The lines of text that the area shows, waiting until there are that many.
     std::vector<ScreenImage> awaitTextLines(const ProgramInstance& machine, const ScreenRect& area,
                                             std::size_t count);
-    std::vector<ScreenImage> awaitChatLines(const ProgramInstance& machine, const DesktopWindow& chat,
-                                            std::size_t count);
+    std::vector<ScreenImage> awaitChatLines(const ProgramInstance& machine,
+                                            const DesktopWindow& chat, std::size_t count);
 
     // A screenshot of a key moment, kept as NN-what.png in the scenario's folder of the build.
     ScreenImage keepScreenshot(const std::string& what) const;
@@ -161,9 +164,11 @@ protected:
     // The last picture of a window of the machine, taken while it was still shown, looking
     // until it goes.
     ScreenImage lastPictureBeforeItGoes(const ProgramInstance& machine, const std::string& what,
-                                        const WindowTest& test, int timeoutMs = WINDOW_TIMEOUT_MS) const;
+                                        const WindowTest& test,
+                                        int timeoutMs = WINDOW_TIMEOUT_MS) const;
     // Whether the rectangle comes to show the same text as the picture, within the time.
-    bool awaitPicture(const ScreenRect& rect, const ScreenImage& expected, int timeoutMs = 3000) const;
+    bool awaitPicture(const ScreenRect& rect, const ScreenImage& expected,
+                      int timeoutMs = 3000) const;
 
     // Waits for a datagram of the type from the machine (to the address, when given).
     CapturedDatagram awaitDatagram(int bridgeNumber, WireType type, const std::string& sender,

@@ -17,7 +17,7 @@ const char* tooltipReference()
     return path;
 }
 
-}
+} // namespace
 
 // Three machines start at once. Each shows its splash panel in the middle of the screen, then
 // its "Net Hosts" window, which lists all three machines in alphabetical order, whatever order
@@ -29,8 +29,10 @@ TEST_F(EndToEnd, StartUp)
     launchLan(THREE_MACHINES);
     for (const ProgramInstance& each : machines) {
         DesktopWindow splash = awaitWindow(each, "splash panel", shownOfType("SPLASH"));
-        EXPECT_NEAR(splash.rect.centerX(), SharedDesktop::SCREEN_WIDTH / 2, CENTRED_TOLERANCE) << each.name();
-        EXPECT_NEAR(splash.rect.centerY(), SharedDesktop::SCREEN_HEIGHT / 2, CENTRED_TOLERANCE) << each.name();
+        EXPECT_NEAR(splash.rect.centerX(), SharedDesktop::SCREEN_WIDTH / 2, CENTRED_TOLERANCE)
+            << each.name();
+        EXPECT_NEAR(splash.rect.centerY(), SharedDesktop::SCREEN_HEIGHT / 2, CENTRED_TOLERANCE)
+            << each.name();
     }
     keepScreenshot("splash-panels");
     awaitLanShown();
@@ -41,7 +43,8 @@ TEST_F(EndToEnd, StartUp)
     for (const ProgramInstance& each : machines) {
         HostsListView view = viewHostsList(each);
         EXPECT_EQ(view.window.rect.height, 3 * lineHeight() + 6) << each.name();
-        EXPECT_TRUE(view.picture.sameInkAs(first.picture)) << each.name() << " lists other lines than CHARLIE";
+        EXPECT_TRUE(view.picture.sameInkAs(first.picture))
+            << each.name() << " lists other lines than CHARLIE";
     }
 
     for (const ProgramInstance& each : machines)
@@ -58,7 +61,8 @@ TEST_F(EndToEnd, StartUp)
     desktop->movePointer(icon.rect.centerX(), icon.rect.centerY());
     DesktopWindow tip = awaitWindow(charlie, "icon's tip", shownOfType("TOOLTIP"));
     HostProcess reference = desktop->startClient({tooltipReference(), "Quillmere II"});
-    DesktopWindow referenceTip = awaitWindowOf(reference.pid(), "reference tooltip", shownOfType("TOOLTIP"));
+    DesktopWindow referenceTip =
+        awaitWindowOf(reference.pid(), "reference tooltip", shownOfType("TOOLTIP"));
     EXPECT_EQ(tip.rect.width, referenceTip.rect.width);
     EXPECT_EQ(tip.rect.height, referenceTip.rect.height);
     EXPECT_TRUE(awaitPicture(tip.rect, settledPicture(referenceTip.rect)))

@@ -11,7 +11,7 @@ namespace {
 const QPoint TOOLTIP_PLACE(200, 600);
 constexpr int SHOW_AGAIN_MS = 500;
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {

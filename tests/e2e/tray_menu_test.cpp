@@ -16,7 +16,8 @@ constexpr int FILE_TIMEOUT_MS = 5000;
 constexpr int EXIT_TIMEOUT_MS = 5000;
 
 // The sections of a preferences file in their order, each with its lines in theirs.
-std::vector<std::pair<std::string, std::vector<std::string>>> sectionsOf(const std::string& contents)
+std::vector<std::pair<std::string, std::vector<std::string>>>
+sectionsOf(const std::string& contents)
 {
     std::vector<std::pair<std::string, std::vector<std::string>>> sections;
     std::istringstream lines(contents);
@@ -36,13 +37,14 @@ std::string awaitFile(const ProgramInstance& machine)
     auto deadline = Clock::now() + std::chrono::milliseconds(FILE_TIMEOUT_MS);
     while (machine.preferences() == "<missing>") {
         if (Clock::now() >= deadline)
-            throw StepFailed("no " + machine.preferencesFile().string() + " after Save preferences");
+            throw StepFailed("no " + machine.preferencesFile().string() +
+                             " after Save preferences");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return machine.preferences();
 }
 
-}
+} // namespace
 
 // The tray menu, opened by a left click on the icon in the notification area: "Play wave on
 // ring" and "Hide hosts window" flip their check marks, the second hiding the hosts window
@@ -58,7 +60,8 @@ TEST_F(EndToEnd, TrayMenu)
 
     // The start-up panel just before it goes, long after the first datagrams came in: the
     // About panel must look so.
-    ScreenImage runningPanel = lastPictureBeforeItGoes(alpha, "start-up splash panel", shownOfType("SPLASH"));
+    ScreenImage runningPanel =
+        lastPictureBeforeItGoes(alpha, "start-up splash panel", shownOfType("SPLASH"));
 
     // The menu as it looks when it opens again after the item was chosen.
     auto menuAfterChoosing = [&](TrayMenuItem item) {
@@ -75,8 +78,10 @@ TEST_F(EndToEnd, TrayMenu)
     EXPECT_FALSE(hostsWindowShown(alpha)) << "\"Hide hosts window\" left the hosts window shown";
     keepScreenshot("hosts-window-hidden");
     EXPECT_FALSE(bothChecked == playWaveChecked) << "\"Hide hosts window\" got no check mark";
-    EXPECT_TRUE(menuAfterChoosing(HIDE_HOSTS_ITEM) == playWaveChecked) << "\"Hide hosts window\" kept its check mark";
-    EXPECT_TRUE(hostsWindowShown(alpha)) << "choosing \"Hide hosts window\" again left the window hidden";
+    EXPECT_TRUE(menuAfterChoosing(HIDE_HOSTS_ITEM) == playWaveChecked)
+        << "\"Hide hosts window\" kept its check mark";
+    EXPECT_TRUE(hostsWindowShown(alpha))
+        << "choosing \"Hide hosts window\" again left the window hidden";
     keepScreenshot("hosts-window-back");
 
     chooseTrayItem(alpha, SAVE_PREFERENCES_ITEM);
@@ -97,15 +102,19 @@ TEST_F(EndToEnd, TrayMenu)
     Clock::time_point chosen = Clock::now();
     chooseTrayItem(alpha, ABOUT_ITEM);
     DesktopWindow aboutPanel = awaitWindow(alpha, "About panel", shownOfType("SPLASH"));
-    EXPECT_TRUE(awaitPicture(aboutPanel.rect, runningPanel)) << "the About panel does not show \"Running...\"";
+    EXPECT_TRUE(awaitPicture(aboutPanel.rect, runningPanel))
+        << "the About panel does not show \"Running...\"";
     keepScreenshot("about-panel");
     awaitNoWindow(alpha, "About panel", shownOfType("SPLASH"), ABOUT_PANEL_LONGEST_MS);
-    auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - chosen).count();
-    EXPECT_GE(lived, ABOUT_PANEL_SHORTEST_MS) << "the About panel left before a tick period had passed";
+    auto lived =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - chosen).count();
+    EXPECT_GE(lived, ABOUT_PANEL_SHORTEST_MS)
+        << "the About panel left before a tick period had passed";
     keepScreenshot("about-panel-gone");
 
     openTrayMenu(alpha);
-    EXPECT_TRUE(menuAfterChoosing(PLAY_WAVE_ITEM) == nothingChecked) << "\"Play wave on ring\" kept its check mark";
+    EXPECT_TRUE(menuAfterChoosing(PLAY_WAVE_ITEM) == nothingChecked)
+        << "\"Play wave on ring\" kept its check mark";
     chooseTrayItem(alpha, EXIT_ITEM);
     EXPECT_EQ(alpha.exitStatus(EXIT_TIMEOUT_MS), 0);
     EXPECT_TRUE(desktop->windowsOf(alpha.pid()).empty()) << "ALPHA's icon stayed after Exit";

@@ -19,7 +19,8 @@ struct Entry {
 
 std::ostream& operator<<(std::ostream& stream, const Entry& entry)
 {
-    return stream << "{" << entry.name << ", " << entry.address << ", " << entry.lastSeenTick << "}";
+    return stream << "{" << entry.name << ", " << entry.address << ", " << entry.lastSeenTick
+                  << "}";
 }
 
 std::vector<Entry> visited;
@@ -86,9 +87,9 @@ TEST(HostTable, NamesMatchWholeAndByLetterCase)
         int index;
         std::uint32_t address;
     };
-    for (const Lookup& lookup : {Lookup{"PC1", 0, 1}, Lookup{"pc1", 1, 2}, Lookup{"PC", -1, ABSENT},
-                                 Lookup{"PC12", -1, ABSENT}, Lookup{"Pc1", -1, ABSENT},
-                                 Lookup{"", -1, ABSENT}}) {
+    for (const Lookup& lookup :
+         {Lookup{"PC1", 0, 1}, Lookup{"pc1", 1, 2}, Lookup{"PC", -1, ABSENT},
+          Lookup{"PC12", -1, ABSENT}, Lookup{"Pc1", -1, ABSENT}, Lookup{"", -1, ABSENT}}) {
         EXPECT_EQ(hostTable.find(lookup.name), lookup.index) << lookup.name;
         EXPECT_EQ(hostTable.contains(lookup.name), lookup.index != -1) << lookup.name;
         EXPECT_EQ(hostTable.addressOf(lookup.name), lookup.address) << lookup.name;
@@ -104,7 +105,8 @@ TEST(HostTable, RefreshingKeepsEachHostInItsPlace)
     hostTable.update("BRAVO", 12, 21);
     hostTable.update("DELTA", 4, 21);
 
-    EXPECT_EQ(contents(), (std::vector<Entry>{{"ALPHA", 11, 20}, {"BRAVO", 12, 21}, {"CHARLIE", 3, 10}}));
+    EXPECT_EQ(contents(),
+              (std::vector<Entry>{{"ALPHA", 11, 20}, {"BRAVO", 12, 21}, {"CHARLIE", 3, 10}}));
 }
 
 TEST(HostTable, AFullTableDropsNewNamesButRefreshesPresentOnes)
@@ -149,7 +151,8 @@ TEST(HostTable, AWalkThatRemovesEntriesVisitsEachOnce)
         HostTable::Callback callback;
         std::vector<std::string> left;
     };
-    const std::vector<Entry> four = {{"ALPHA", 1, 1}, {"BRAVO", 2, 2}, {"CHARLIE", 3, 1}, {"DELTA", 4, 1}};
+    const std::vector<Entry> four = {
+        {"ALPHA", 1, 1}, {"BRAVO", 2, 2}, {"CHARLIE", 3, 1}, {"DELTA", 4, 1}};
     for (const Walk& walk : {Walk{"every entry", recordAndRemove, {}},
                              Walk{"some entries", recordAndRemoveSeenAtTickOne, {"BRAVO"}}}) {
         hostTable.clear();

@@ -101,7 +101,7 @@ std::string hostNumber(int number)
     return name;
 }
 
-class Sizing : public testing::TestWithParam<int> {};
+class Sizing : public testing::TestWithParam<int> { };
 
 TEST_P(Sizing, ListAndWindowFitTheHosts)
 {
@@ -113,9 +113,8 @@ TEST_P(Sizing, ListAndWindowFitTheHosts)
         for (int number = 0; number < hostCount; ++number)
             hear(hostNumber(number), 0);
         onGui([] { fitHostsWindow(); });
-        int lineHeight = onGui([] {
-            return static_cast<int>(SendMessageA(hostsListBox, LB_GETITEMHEIGHT, 0, 0));
-        });
+        int lineHeight = onGui(
+            [] { return static_cast<int>(SendMessageA(hostsListBox, LB_GETITEMHEIGHT, 0, 0)); });
         int captionHeight = onGui([] { return GetSystemMetrics(SM_CYSMCAPTION); });
         ASSERT_GT(lineHeight, 0);
         ASSERT_GT(captionHeight, 0);
@@ -159,7 +158,7 @@ TEST(HostsList, LinesAreSortedWhateverTheArrivalOrder)
 
 // The sweep of the tick that sees L + 2 removes a host stamped L; a wrapping count changes
 // nothing about that.
-class Expiry : public testing::TestWithParam<std::uint32_t> {};
+class Expiry : public testing::TestWithParam<std::uint32_t> { };
 
 TEST_P(Expiry, HostGoesAtTheTickThatSeesTwoMore)
 {
@@ -209,9 +208,8 @@ TEST(HostsList, AdjacentSilentHostsGoInOneSweep)
         EXPECT_EQ(listLines(), (std::vector<std::string>{"a-fresh", "d-fresh"}));
         EXPECT_EQ(onGui([] { return hostTable.count(); }), 2);
         RECT window = rectOf(hostsWindow);
-        int lineHeight = onGui([] {
-            return static_cast<int>(SendMessageA(hostsListBox, LB_GETITEMHEIGHT, 0, 0));
-        });
+        int lineHeight = onGui(
+            [] { return static_cast<int>(SendMessageA(hostsListBox, LB_GETITEMHEIGHT, 0, 0)); });
         int captionHeight = onGui([] { return GetSystemMetrics(SM_CYSMCAPTION); });
         EXPECT_EQ(heightOf(window), 2 * lineHeight + captionHeight + 12);
     });
@@ -289,7 +287,6 @@ TEST(HostsList, NewHostWhileSixtyFourAreListedRefillsTheSameLines)
     EXPECT_EQ(exitCode, 0);
 }
 
-
 // Three instances, each in its own host, each run by this same test inside its host: the
 // instance side reports what its list shows, with the time, until it is told to exit.
 constexpr char INSTANCE_VARIABLE[] = "QUILLMERE_TEST_INSTANCE";
@@ -330,7 +327,7 @@ std::string listReport()
         GetWindowRect(hostsWindow, &window);
         int lineHeight = static_cast<int>(SendMessageA(hostsListBox, LB_GETITEMHEIGHT, 0, 0));
         bool fits = window.bottom - window.top ==
-                    hostTable.count() * lineHeight + GetSystemMetrics(SM_CYSMCAPTION) + 12;
+            hostTable.count() * lineHeight + GetSystemMetrics(SM_CYSMCAPTION) + 12;
         return line + (fits ? " fits" : " unfitted");
     });
 }
@@ -394,10 +391,11 @@ TEST(RealInstances, ListEachOtherWithinOneTickAndDropAStoppedOne)
     SKIP_WITHOUT_TEST_NETWORK(net);
     std::vector<HostProcess> instances;
     for (int host = 1; host <= 3; ++host)
-        instances.push_back(net.start(host,
-                                      {ownExecutable(),
-                                       "--gtest_filter=RealInstances.ListEachOtherWithinOneTickAndDropAStoppedOne"},
-                                      {std::string(INSTANCE_VARIABLE) + "=1"}));
+        instances.push_back(
+            net.start(host,
+                      {ownExecutable(),
+                       "--gtest_filter=RealInstances.ListEachOtherWithinOneTickAndDropAStoppedOne"},
+                      {std::string(INSTANCE_VARIABLE) + "=1"}));
     // Sorted without regard to case, as the list box sorts.
     const std::string allThree = "hosts quill-one,quill-three,quill-two fits";
     long long lastStarted = 0;
@@ -437,5 +435,4 @@ TEST(RealInstances, ListEachOtherWithinOneTickAndDropAStoppedOne)
     }
 }
 
-}
-
+} // namespace

@@ -45,10 +45,10 @@ struct Host {
 struct DispatchCase {
     const char* label;
     std::vector<std::string> datagrams;
-    std::vector<Host> tableAfter;   // the names known beforehand are KNOWN and OWN_NAME
+    std::vector<Host> tableAfter; // the names known beforehand are KNOWN and OWN_NAME
     bool listRefilled;
     HandedOn handedOn;
-    const char* sender;             // whose window or alert the hand-over is for
+    const char* sender; // whose window or alert the hand-over is for
 };
 
 void PrintTo(const DispatchCase& row, std::ostream* out)
@@ -104,62 +104,140 @@ std::string bytes(const char* text, std::size_t length)
 const Host NEW_HOST = {UNKNOWN, PEER_ADDRESS, TICK_NOW};
 
 const DispatchCase CASES[] = {
-    {"PresenceFromNewName", {datagram(DG_PRESENCE, UNKNOWN)}, tableWith({NEW_HOST}), true,
-     HandedOn::nothing, nullptr},
-    {"PresenceFromKnownNameNewAddress", {datagram(DG_PRESENCE, KNOWN)},
-     tableWith({{KNOWN, PEER_ADDRESS, TICK_NOW}}), false, HandedOn::nothing, nullptr},
-    {"PresenceWithPayloadIgnoresIt", {datagram(DG_PRESENCE, UNKNOWN, "extra")},
-     tableWith({NEW_HOST}), true, HandedOn::nothing, nullptr},
-    {"PresenceFromOwnNameLikeAnyOther", {datagram(DG_PRESENCE, OWN_NAME)},
-     tableWith({{OWN_NAME, PEER_ADDRESS, TICK_NOW}}), false, HandedOn::nothing,
+    {"PresenceFromNewName",
+     {datagram(DG_PRESENCE, UNKNOWN)},
+     tableWith({NEW_HOST}),
+     true,
+     HandedOn::nothing,
      nullptr},
-    {"FifteenCharacterName", {datagram(DG_PRESENCE, "fifteen-chars-x")},
-     tableWith({{"fifteen-chars-x", PEER_ADDRESS, TICK_NOW}}), true,
-     HandedOn::nothing, nullptr},
-    {"LongestDatagramThatFits", {presenceOfLength(RECEIVE_BUFFER_SIZE - 1)},
-     tableWith({NEW_HOST}), true, HandedOn::nothing, nullptr},
-    {"ChatFromKnown", {datagram(DG_CHAT, KNOWN, "hello there")}, TABLE_BEFORE, false,
-     HandedOn::chat, KNOWN},
-    {"ChatFromKnownEmpty", {datagram(DG_CHAT, KNOWN)}, TABLE_BEFORE, false, HandedOn::chat,
+    {"PresenceFromKnownNameNewAddress",
+     {datagram(DG_PRESENCE, KNOWN)},
+     tableWith({{KNOWN, PEER_ADDRESS, TICK_NOW}}),
+     false,
+     HandedOn::nothing,
+     nullptr},
+    {"PresenceWithPayloadIgnoresIt",
+     {datagram(DG_PRESENCE, UNKNOWN, "extra")},
+     tableWith({NEW_HOST}),
+     true,
+     HandedOn::nothing,
+     nullptr},
+    {"PresenceFromOwnNameLikeAnyOther",
+     {datagram(DG_PRESENCE, OWN_NAME)},
+     tableWith({{OWN_NAME, PEER_ADDRESS, TICK_NOW}}),
+     false,
+     HandedOn::nothing,
+     nullptr},
+    {"FifteenCharacterName",
+     {datagram(DG_PRESENCE, "fifteen-chars-x")},
+     tableWith({{"fifteen-chars-x", PEER_ADDRESS, TICK_NOW}}),
+     true,
+     HandedOn::nothing,
+     nullptr},
+    {"LongestDatagramThatFits",
+     {presenceOfLength(RECEIVE_BUFFER_SIZE - 1)},
+     tableWith({NEW_HOST}),
+     true,
+     HandedOn::nothing,
+     nullptr},
+    {"ChatFromKnown",
+     {datagram(DG_CHAT, KNOWN, "hello there")},
+     TABLE_BEFORE,
+     false,
+     HandedOn::chat,
      KNOWN},
-    {"ChatFromUnknown", {datagram(DG_CHAT, UNKNOWN, "hello")}, TABLE_BEFORE, false,
-     HandedOn::nothing, nullptr},
-    {"ChatFromOwnName", {datagram(DG_CHAT, OWN_NAME, "echo")}, TABLE_BEFORE, false,
-     HandedOn::nothing, nullptr},
+    {"ChatFromKnownEmpty", {datagram(DG_CHAT, KNOWN)}, TABLE_BEFORE, false, HandedOn::chat, KNOWN},
+    {"ChatFromUnknown",
+     {datagram(DG_CHAT, UNKNOWN, "hello")},
+     TABLE_BEFORE,
+     false,
+     HandedOn::nothing,
+     nullptr},
+    {"ChatFromOwnName",
+     {datagram(DG_CHAT, OWN_NAME, "echo")},
+     TABLE_BEFORE,
+     false,
+     HandedOn::nothing,
+     nullptr},
     {"RingFromKnown", {datagram(DG_RING, KNOWN)}, TABLE_BEFORE, false, HandedOn::ring, KNOWN},
-    {"RingFromOwnName", {datagram(DG_RING, OWN_NAME)}, TABLE_BEFORE, false, HandedOn::ring,
+    {"RingFromOwnName",
+     {datagram(DG_RING, OWN_NAME)},
+     TABLE_BEFORE,
+     false,
+     HandedOn::ring,
      OWN_NAME},
-    {"RingFromUnknown", {datagram(DG_RING, UNKNOWN)}, TABLE_BEFORE, false, HandedOn::nothing,
+    {"RingFromUnknown",
+     {datagram(DG_RING, UNKNOWN)},
+     TABLE_BEFORE,
+     false,
+     HandedOn::nothing,
      nullptr},
-    {"InfoRequestFromKnown", {datagram(DG_INFO_REQUEST, KNOWN)}, TABLE_BEFORE, false,
-     HandedOn::infoRequest, KNOWN},
-    {"InfoRequestFromUnknown", {datagram(DG_INFO_REQUEST, UNKNOWN)}, TABLE_BEFORE, false,
-     HandedOn::nothing, nullptr},
-    {"InfoReplyFromKnown", {datagram(DG_INFO_REPLY, KNOWN, "On since\tnow\n")}, TABLE_BEFORE,
-     false, HandedOn::infoReply, KNOWN},
-    {"InfoReplyFromKnownEmpty", {datagram(DG_INFO_REPLY, KNOWN)}, TABLE_BEFORE, false,
-     HandedOn::infoReply, KNOWN},
-    {"InfoReplyFromUnknown", {datagram(DG_INFO_REPLY, UNKNOWN, "On since\tnow\n")},
-     TABLE_BEFORE, false, HandedOn::nothing, nullptr},
-    {"UnknownTypesFromKnown", unknownTypes(KNOWN), TABLE_BEFORE, false, HandedOn::nothing,
+    {"InfoRequestFromKnown",
+     {datagram(DG_INFO_REQUEST, KNOWN)},
+     TABLE_BEFORE,
+     false,
+     HandedOn::infoRequest,
+     KNOWN},
+    {"InfoRequestFromUnknown",
+     {datagram(DG_INFO_REQUEST, UNKNOWN)},
+     TABLE_BEFORE,
+     false,
+     HandedOn::nothing,
      nullptr},
+    {"InfoReplyFromKnown",
+     {datagram(DG_INFO_REPLY, KNOWN, "On since\tnow\n")},
+     TABLE_BEFORE,
+     false,
+     HandedOn::infoReply,
+     KNOWN},
+    {"InfoReplyFromKnownEmpty",
+     {datagram(DG_INFO_REPLY, KNOWN)},
+     TABLE_BEFORE,
+     false,
+     HandedOn::infoReply,
+     KNOWN},
+    {"InfoReplyFromUnknown",
+     {datagram(DG_INFO_REPLY, UNKNOWN, "On since\tnow\n")},
+     TABLE_BEFORE,
+     false,
+     HandedOn::nothing,
+     nullptr},
+    {"UnknownTypesFromKnown", unknownTypes(KNOWN), TABLE_BEFORE, false, HandedOn::nothing, nullptr},
     {"UnknownTypesFromUnknown", unknownTypes(UNKNOWN), TABLE_BEFORE, false, HandedOn::nothing,
      nullptr},
     {"ZeroLength", {std::string()}, TABLE_BEFORE, false, HandedOn::nothing, nullptr},
     {"TypeByteOnly", {bytes("\x00", 1)}, TABLE_BEFORE, false, HandedOn::nothing, nullptr},
-    {"NameWithoutTerminator", {bytes("\x00" "Birch", 6)}, TABLE_BEFORE, false,
-     HandedOn::nothing, nullptr},
-    {"ChatNameWithoutTerminator", {bytes("\x01" "Aster", 6)}, TABLE_BEFORE, false,
-     HandedOn::nothing, nullptr},
-    {"EmptyName", {datagram(DG_PRESENCE, "")}, TABLE_BEFORE, false, HandedOn::nothing, nullptr},
-    {"SixteenCharacterName", {datagram(DG_PRESENCE, "sixteen-chars-xy")}, TABLE_BEFORE, false,
-     HandedOn::nothing, nullptr},
-    {"FillsWholeBuffer", {presenceOfLength(RECEIVE_BUFFER_SIZE)}, TABLE_BEFORE, false,
-     HandedOn::nothing, nullptr},
-    {"LongerThanBuffer", {presenceOfLength(4000)}, TABLE_BEFORE, false, HandedOn::nothing,
+    {"NameWithoutTerminator",
+     {bytes("\x00"
+            "Birch",
+            6)},
+     TABLE_BEFORE,
+     false,
+     HandedOn::nothing,
      nullptr},
+    {"ChatNameWithoutTerminator",
+     {bytes("\x01"
+            "Aster",
+            6)},
+     TABLE_BEFORE,
+     false,
+     HandedOn::nothing,
+     nullptr},
+    {"EmptyName", {datagram(DG_PRESENCE, "")}, TABLE_BEFORE, false, HandedOn::nothing, nullptr},
+    {"SixteenCharacterName",
+     {datagram(DG_PRESENCE, "sixteen-chars-xy")},
+     TABLE_BEFORE,
+     false,
+     HandedOn::nothing,
+     nullptr},
+    {"FillsWholeBuffer",
+     {presenceOfLength(RECEIVE_BUFFER_SIZE)},
+     TABLE_BEFORE,
+     false,
+     HandedOn::nothing,
+     nullptr},
+    {"LongerThanBuffer", {presenceOfLength(4000)}, TABLE_BEFORE, false, HandedOn::nothing, nullptr},
 };
-
 
 std::vector<Host> collectedHosts;
 
@@ -187,7 +265,7 @@ void PrintTo(const Host& host, std::ostream* out)
     *out << host.name << "@" << host.address << "#" << host.lastSeenTick;
 }
 
-class Dispatch : public testing::TestWithParam<DispatchCase> {};
+class Dispatch : public testing::TestWithParam<DispatchCase> { };
 
 // The state every case starts from: two hosts known, line 0 selected by the user, the
 // hosts window set to hide (a ring clears that), and the ring's sound the short one.
@@ -195,7 +273,8 @@ void prepareKnownHosts()
 {
     inprocess::onGui([] {
         for (const Host& host : TABLE_BEFORE)
-            hostTable.addOrUpdate(host.name.c_str(), inet_addr(host.address.c_str()), host.lastSeenTick);
+            hostTable.addOrUpdate(host.name.c_str(), inet_addr(host.address.c_str()),
+                                  host.lastSeenTick);
         refillHostsList();
         SendMessageA(hostsListBox, LB_SETCURSEL, 0, 0);
         tickCount = TICK_NOW;
@@ -231,7 +310,8 @@ void expectHandedOn(HandedOn expected, const char* sender, const TestPeer& peer)
         bool infoOpen = inprocess::onGui([&] { return findInfoSlot(name) != -1; });
         bool isSender = sender != nullptr && std::string(name) == sender;
         EXPECT_EQ(chatOpen, isSender && expected == HandedOn::chat) << "chat window of " << name;
-        EXPECT_EQ(infoOpen, isSender && expected == HandedOn::infoReply) << "info window of " << name;
+        EXPECT_EQ(infoOpen, isSender && expected == HandedOn::infoReply)
+            << "info window of " << name;
     }
     bool rang = inprocess::onGui([] { return hideHostsWindow == 0; });
     EXPECT_EQ(rang, expected == HandedOn::ring) << "ring alert";
@@ -257,11 +337,14 @@ TEST_P(Dispatch, ActsOnTheTableAndHandsOn)
 
         EXPECT_EQ(tableNow(), testCase.tableAfter);
         // A ring flashes the ringer's line by selecting it, so there the selection tells nothing.
-        LRESULT selection = inprocess::onGui([] { return SendMessageA(hostsListBox, LB_GETCURSEL, 0, 0); });
+        LRESULT selection =
+            inprocess::onGui([] { return SendMessageA(hostsListBox, LB_GETCURSEL, 0, 0); });
         if (testCase.handedOn != HandedOn::ring) {
-            EXPECT_EQ(selection, testCase.listRefilled ? LB_ERR : 0) << "a refill clears the selection";
+            EXPECT_EQ(selection, testCase.listRefilled ? LB_ERR : 0)
+                << "a refill clears the selection";
         }
-        LRESULT lines = inprocess::onGui([] { return SendMessageA(hostsListBox, LB_GETCOUNT, 0, 0); });
+        LRESULT lines =
+            inprocess::onGui([] { return SendMessageA(hostsListBox, LB_GETCOUNT, 0, 0); });
         EXPECT_EQ(lines, static_cast<LRESULT>(testCase.tableAfter.size()));
         expectHandedOn(testCase.handedOn, testCase.sender, peer);
         if (testCase.handedOn == HandedOn::chat)
@@ -270,7 +353,6 @@ TEST_P(Dispatch, ActsOnTheTableAndHandsOn)
     EXPECT_EQ(exitCode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Datagrams, Dispatch, testing::ValuesIn(CASES),
-                         rowLabel<DispatchCase>);
+INSTANTIATE_TEST_SUITE_P(Datagrams, Dispatch, testing::ValuesIn(CASES), rowLabel<DispatchCase>);
 
-}
+} // namespace

@@ -50,13 +50,13 @@ void readOne(HostEndpoint& endpoint)
 
 bool shownOneInitializationError(const std::vector<ShownMessageBox>& boxes, const char* text)
 {
-    bool shown = boxes.size() == 1 && boxes[0].text == text
-        && boxes[0].title == "Initialization Error" && boxes[0].icon == QMessageBox::Critical
-        && boxes[0].buttons == QMessageBox::StandardButtons(QMessageBox::Ok);
+    bool shown = boxes.size() == 1 && boxes[0].text == text &&
+        boxes[0].title == "Initialization Error" && boxes[0].icon == QMessageBox::Critical &&
+        boxes[0].buttons == QMessageBox::StandardButtons(QMessageBox::Ok);
     std::string seen;
     for (const ShownMessageBox& box : boxes)
-        seen += " [" + box.title + ": " + box.text + ", icon " + std::to_string(box.icon)
-            + ", buttons " + std::to_string(box.buttons.toInt()) + "]";
+        seen += " [" + box.title + ": " + box.text + ", icon " + std::to_string(box.icon) +
+            ", buttons " + std::to_string(box.buttons.toInt()) + "]";
     EXPECT_TRUE(shown) << "wanted one error box \"" << text << "\" with OK; shown:" << seen;
     return shown;
 }
@@ -120,7 +120,8 @@ void receiveAtLeast(const std::vector<std::pair<HostEndpoint*, std::size_t>>& wa
 
 void letStrayDatagramsArrive(const std::vector<HostEndpoint*>& endpoints, bool reading)
 {
-    pumpMessages(endpoints, QUIET_PERIOD_MS, [] { return false; }, reading);
+    pumpMessages(
+        endpoints, QUIET_PERIOD_MS, [] { return false; }, reading);
 }
 
 std::vector<std::string> payloadsOf(const HostEndpoint& endpoint)
@@ -128,7 +129,8 @@ std::vector<std::string> payloadsOf(const HostEndpoint& endpoint)
     std::vector<std::string> payloads;
     for (const ReceivedDatagram& datagram : endpoint.received) {
         std::size_t terminator = datagram.bytes.find('\0', 1);
-        payloads.push_back(terminator == std::string::npos ? "" : datagram.bytes.substr(terminator + 1));
+        payloads.push_back(terminator == std::string::npos ? ""
+                                                           : datagram.bytes.substr(terminator + 1));
     }
     return payloads;
 }
@@ -140,7 +142,8 @@ std::ostream& operator<<(std::ostream& stream, const ReceivedDatagram& datagram)
         if (byte >= 0x20 && byte < 0x7f)
             stream << byte;
         else
-            stream << "\\x" << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 0xf];
+            stream << "\\x"
+                   << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 0xf];
     }
     return stream << "\"}";
 }

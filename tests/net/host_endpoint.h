@@ -3,8 +3,8 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,9 +15,9 @@
 #include "support/test_network.h"
 
 struct ReceivedDatagram {
-    std::string source;   // dotted decimal
-    int length;           // as Network::receive reports it
-    std::string bytes;    // the bytes read, when length is not SOCKET_ERROR
+    std::string source; // dotted decimal
+    int length;         // as Network::receive reports it
+    std::string bytes;  // the bytes read, when length is not SOCKET_ERROR
 
     bool operator==(const ReceivedDatagram&) const = default;
 };

@@ -28,7 +28,7 @@ std::vector<std::string> listedAddresses(const Network& network)
     return std::vector<std::string>(network.addresses, network.addresses + network.addressCount);
 }
 
-class LocalAddressList : public testing::TestWithParam<int> {};
+class LocalAddressList : public testing::TestWithParam<int> { };
 
 } // namespace
 
@@ -38,8 +38,8 @@ TEST_P(LocalAddressList, KeepsAtMostSixteenInLookupOrder)
     const int addressesOnHost = GetParam();
     TestNetwork net({{"ALPHA"}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    std::string addMore = "for i in $(seq 2 " + std::to_string(addressesOnHost)
-        + "); do ip addr add 198.18.0.$((100 + i))/24 dev eth0 || exit 1; done";
+    std::string addMore = "for i in $(seq 2 " + std::to_string(addressesOnHost) +
+        "); do ip addr add 198.18.0.$((100 + i))/24 dev eth0 || exit 1; done";
     ASSERT_EQ(net.run(1, {"/bin/sh", "-c", addMore}), 0);
 
     HostEndpoint alpha(net, 1);

@@ -104,11 +104,13 @@ TEST(NetworkEndpoint, OnAHostWithTwoNetworksEachInstanceTakesPartInItsOwnNetwork
 
     EXPECT_EQ(payloadsOf(alpha), std::vector<std::string>{"first network"});
     EXPECT_EQ(payloadsOf(deltaFirst), std::vector<std::string>{"first network"});
-    EXPECT_EQ(deltaSecond.received, (Datagrams{datagramFrom(echo2, DG_CHAT, "ECHO", "second network"),
-                                               datagramFrom(delta2, DG_CHAT, "DELTA", "from delta"),
-                                               datagramFrom(echo2, DG_CHAT, "ECHO", "to delta")}));
-    EXPECT_EQ(echo.received, (Datagrams{datagramFrom(echo2, DG_CHAT, "ECHO", "second network"),
-                                        datagramFrom(delta2, DG_CHAT, "DELTA", "from delta")}));
+    EXPECT_EQ(deltaSecond.received,
+              (Datagrams{datagramFrom(echo2, DG_CHAT, "ECHO", "second network"),
+                         datagramFrom(delta2, DG_CHAT, "DELTA", "from delta"),
+                         datagramFrom(echo2, DG_CHAT, "ECHO", "to delta")}));
+    EXPECT_EQ(echo.received,
+              (Datagrams{datagramFrom(echo2, DG_CHAT, "ECHO", "second network"),
+                         datagramFrom(delta2, DG_CHAT, "DELTA", "from delta")}));
 }
 
 TEST(NetworkEndpoint, AfterABroadcastASendToOneHostGoesOutWithoutTheBroadcastPermission)
@@ -135,7 +137,7 @@ struct PortHolder {
     int expectedBind;
 };
 
-class NetworkEndpointWithPortHeld : public testing::TestWithParam<PortHolder> {};
+class NetworkEndpointWithPortHeld : public testing::TestWithParam<PortHolder> { };
 
 // Another program on the host holds port 6666 before the instance binds; once it has gone, a new
 // bind succeeds.
@@ -147,9 +149,9 @@ TEST_P(NetworkEndpointWithPortHeld, BindsOnlyWhereTheHolderAllowsAndHearsNothing
     HostEndpoint alpha(net, 1), bravo(net, 2);
     ASSERT_EQ(bravo.bind(0), 1);
     std::string script = std::string("import socket, sys\n"
-                                     "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n")
-        + (holder.reuse ? "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n" : "")
-        + "s.bind(('" + holder.address + "', 6666))\nprint('held', flush=True)\nsys.stdin.read(1)\n";
+                                     "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n") +
+        (holder.reuse ? "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n" : "") +
+        "s.bind(('" + holder.address + "', 6666))\nprint('held', flush=True)\nsys.stdin.read(1)\n";
     HostProcess holding = net.start(1, {"/usr/bin/env", "python3", "-c", script});
     ASSERT_TRUE(holding.waitForOutput("held", 10000));
 
@@ -182,7 +184,8 @@ TEST_P(NetworkEndpointWithPortHeld, BindsOnlyWhereTheHolderAllowsAndHearsNothing
 INSTANTIATE_TEST_SUITE_P(Holders, NetworkEndpointWithPortHeld,
                          testing::Values(PortHolder{"AnyAddress", "0.0.0.0", false, 0},
                                          PortHolder{"SameAddress", "198.18.0.1", false, 0},
-                                         PortHolder{"BroadcastAddress", "255.255.255.255", false, 0},
+                                         PortHolder{"BroadcastAddress", "255.255.255.255", false,
+                                                    0},
                                          PortHolder{"AnyAddressSharing", "0.0.0.0", true, 1}),
                          [](const auto& holder) { return std::string(holder.param.name); });
 

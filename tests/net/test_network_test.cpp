@@ -10,11 +10,13 @@ TEST(TestNetwork, HostsHaveTheirOwnNamesAndAddresses)
     TestNetwork net({{"ALPHA"}, {"BRAVO", "12"}, {"CHARLIE", "none"}});
     SKIP_WITHOUT_TEST_NETWORK(net);
 
-    HostProcess bravo = net.start(2, {"/bin/sh", "-c", "hostname; ip -4 -o addr show | awk '{print $2, $4}'"});
+    HostProcess bravo =
+        net.start(2, {"/bin/sh", "-c", "hostname; ip -4 -o addr show | awk '{print $2, $4}'"});
     ASSERT_EQ(bravo.wait(10000), 0);
     EXPECT_EQ(bravo.output(), "BRAVO\nlo 127.0.0.1/8\neth0 198.18.0.2/24\neth1 198.19.0.2/24\n");
 
-    HostProcess charlie = net.start(3, {"/bin/sh", "-c", "hostname; ip -4 -o addr show | awk '{print $2}'"});
+    HostProcess charlie =
+        net.start(3, {"/bin/sh", "-c", "hostname; ip -4 -o addr show | awk '{print $2}'"});
     ASSERT_EQ(charlie.wait(10000), 0);
     EXPECT_EQ(charlie.output(), "CHARLIE\nlo\n");
 

@@ -18,15 +18,19 @@ TEST(AnsiText, ReadsUtf8OrElseWindows1252)
 {
     const DecodeCase cases[] = {
         {"Hello", u"Hello"},
-        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", u"Grüße € 😀"},
-        {"Gr\xFC\xDF" "e", u"Grüße"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+         u"Grüße € 😀"},
+        {"Gr\xFC\xDF"
+         "e",
+         u"Grüße"},
         {"\x80 \x93quoted\x94 \x85", u"€ “quoted” …"},
         {"\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
-        {"\xC0\xAF", u"À¯"},                   // overlong form of '/'
-        {"\xED\xA0\x80", u"í\u00A0€"},    // a UTF-16 surrogate
-        {"\xF4\x90\x80\x80", u"ô\u0090€€"},  // above U+10FFFF
-        {"\xC3\xA9\xE9", u"Ã©é"},              // one invalid byte makes the whole text 1252
-        {"abc\xE2\x82", u"abcâ‚"},             // a character cut off at the end
+        {"\xC0\xAF", u"À¯"},                // overlong form of '/'
+        {"\xED\xA0\x80", u"í\u00A0€"},      // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", u"ô\u0090€€"}, // above U+10FFFF
+        {"\xC3\xA9\xE9", u"Ã©é"},           // one invalid byte makes the whole text 1252
+        {"abc\xE2\x82", u"abcâ‚"},          // a character cut off at the end
     };
     for (const DecodeCase& c : cases)
         EXPECT_EQ(ansiToQString(c.bytes), QString::fromUtf16(c.shown)) << c.bytes;
@@ -56,8 +60,8 @@ TEST(AnsiText, CutsNeverInsideACharacter)
         {"\xE2\x82\xAC\xE2\x82\xAC", 4, 3},
         {"\xE2\x82\xAC\xE2\x82\xAC", 5, 3},
         {"\xF0\x9F\x98\x80x", 3, 0},
-        {"caf\xE9s", 4, 4},          // Windows-1252: every byte is a character
-        {"a\xC3\xA9\xFF", 2, 2},     // invalid beyond the limit: still Windows-1252
+        {"caf\xE9s", 4, 4},      // Windows-1252: every byte is a character
+        {"a\xC3\xA9\xFF", 2, 2}, // invalid beyond the limit: still Windows-1252
         {"abc", 0, 0},
     };
     for (const CutCase& c : cases)
@@ -66,10 +70,12 @@ TEST(AnsiText, CutsNeverInsideACharacter)
 
 TEST(AnsiText, WritesUtf8CutToTheBuffer)
 {
-    const QString text = QStringLiteral("Grüße");  // G r ü(2) ß(2) e: 7 bytes
+    const QString text = QStringLiteral("Grüße"); // G r ü(2) ß(2) e: 7 bytes
     char buffer[16];
     EXPECT_EQ(qStringToAnsi(text, buffer, sizeof buffer), 7);
-    EXPECT_STREQ(buffer, "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_STREQ(buffer,
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e");
     EXPECT_EQ(qStringToAnsi(text, buffer, 4), 2);
     EXPECT_STREQ(buffer, "Gr");
     EXPECT_EQ(qStringToAnsi(text, buffer, 5), 4);
@@ -93,8 +99,12 @@ TEST(StringCopy, CopiesAtMostOneLessThanTheLimitAndATerminator)
         {"Quillmere II", 64, "Quillmere II"},
         {"Quillmere II", 5, "Quil"},
         {"Quillmere II", 1, ""},
-        {"Gr\xC3\xBC\xC3\x9F" "e", 4, "Gr"},
-        {"Gr\xFC\xDF" "e", 4, "Gr\xFC"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         4, "Gr"},
+        {"Gr\xFC\xDF"
+         "e",
+         4, "Gr\xFC"},
     };
     for (const CopyCase& c : cases) {
         char destination[64];
@@ -114,4 +124,4 @@ TEST(StringCopy, ZeroLimitWritesNothingAndNullFails)
     EXPECT_EQ(lstrcpynA(destination, nullptr, 4), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -62,4 +62,4 @@ TEST(Beep, FrequencyOutsideTheAudibleRangeFailsAtOnce)
     EXPECT_LT(seconds, 0.3);
 }
 
-}  // namespace
+} // namespace

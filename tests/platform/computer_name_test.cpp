@@ -11,11 +11,11 @@ struct NameCase {
     const char* hostName;
     DWORD bufferSize;
     BOOL result;
-    const char* computerName;   // what the buffer holds afterwards when result is TRUE
-    DWORD size;                 // what size says afterwards
+    const char* computerName; // what the buffer holds afterwards when result is TRUE
+    DWORD size;               // what size says afterwards
 };
 
-class ComputerName : public testing::TestWithParam<NameCase> {};
+class ComputerName : public testing::TestWithParam<NameCase> { };
 
 } // namespace
 

@@ -31,7 +31,7 @@ void PrintTo(const LocaleCase& c, std::ostream* out)
     *out << c.locale;
 }
 
-class LocalFormats : public ::testing::TestWithParam<LocaleCase> {};
+class LocalFormats : public ::testing::TestWithParam<LocaleCase> { };
 
 TEST_P(LocalFormats, LongDateAndTimeWithSeconds)
 {
@@ -51,11 +51,10 @@ TEST_P(LocalFormats, LongDateAndTimeWithSeconds)
 // The last two put the time zone, which goes, before the time and in brackets.
 INSTANTIATE_TEST_SUITE_P(
     Locales, LocalFormats,
-    ::testing::Values(
-        LocaleCase{"de_DE.UTF-8", "Mittwoch, 24. Dezember 2025", "14:05:09"},
-        LocaleCase{"en_US.UTF-8", "Wednesday, December 24, 2025", "2:05:09 PM"},
-        LocaleCase{"zh_CN.UTF-8", "2025年12月24日星期三", "14:05:09"},
-        LocaleCase{"fa_IR.UTF-8", "چهارشنبه ۲۴ دسامبر ۲۰۲۵", "۱۴:۰۵:۰۹"}),
+    ::testing::Values(LocaleCase{"de_DE.UTF-8", "Mittwoch, 24. Dezember 2025", "14:05:09"},
+                      LocaleCase{"en_US.UTF-8", "Wednesday, December 24, 2025", "2:05:09 PM"},
+                      LocaleCase{"zh_CN.UTF-8", "2025年12月24日星期三", "14:05:09"},
+                      LocaleCase{"fa_IR.UTF-8", "چهارشنبه ۲۴ دسامبر ۲۰۲۵", "۱۴:۰۵:۰۹"}),
     [](const auto& info) { return std::string(info.param.locale).substr(0, 5); });
 
 // "среда, 24 декабря 2025 г." takes 38 bytes in UTF-8.
@@ -80,12 +79,12 @@ TEST(LocalFormats, InvalidTimesAndPicturesFail)
 
 TEST(LocalTime, IsNowInTheLocalZone)
 {
-    SYSTEMTIME now {};
+    SYSTEMTIME now{};
     GetLocalTime(&now);
     const std::time_t seconds = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&seconds, &local);
-    std::tm taken {};
+    std::tm taken{};
     taken.tm_year = now.wYear - 1900;
     taken.tm_mon = now.wMonth - 1;
     taken.tm_mday = now.wDay;
@@ -98,4 +97,4 @@ TEST(LocalTime, IsNowInTheLocalZone)
     EXPECT_LT(now.wMilliseconds, 1000);
 }
 
-}  // namespace
+} // namespace

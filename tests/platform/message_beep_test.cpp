@@ -56,4 +56,4 @@ TEST(MessageBeep, WithoutASoundServerFallsBackToTheBellAtOnce)
     EXPECT_LT(secondsToBeep(MB_ICONEXCLAMATION), 0.25);
 }
 
-}  // namespace
+} // namespace

@@ -123,4 +123,4 @@ TEST(NotifyIcon, ShowsInTheNotificationAreaAndPostsClicksToTheWindow)
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &deleteRequest));
 }
 
-}  // namespace
+} // namespace

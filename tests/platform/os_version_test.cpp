@@ -11,14 +11,14 @@ namespace {
 
 TEST(OsVersion, ReportsTheRunningKernelsReleaseNumbers)
 {
-    utsname system {};
+    utsname system{};
     ASSERT_EQ(uname(&system), 0);
     const std::string release = system.release;
     std::smatch numbers;
     ASSERT_TRUE(std::regex_search(release, numbers, std::regex(R"(^(\d+)\.(\d+)(?:\.(\d+))?)")))
         << release;
 
-    OSVERSIONINFOA info {};
+    OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = 148;
     ASSERT_TRUE(GetVersionExA(&info));
     EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_LINUX);
@@ -30,10 +30,10 @@ TEST(OsVersion, ReportsTheRunningKernelsReleaseNumbers)
 
 TEST(OsVersion, TooSmallARecordFails)
 {
-    OSVERSIONINFOA info {};
+    OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = 20;
     EXPECT_FALSE(GetVersionExA(&info));
     EXPECT_EQ(info.dwPlatformId, 0u);
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,10 @@ std::string bytes(const char (&text)[N])
 
 // Table rows show as their names, in test names and in failures.
 template <typename Case>
-    requires requires(const Case& c) { c.name; }
+requires requires(const Case& c)
+{
+    c.name;
+}
 void PrintTo(const Case& c, std::ostream* out)
 {
     *out << c.name;
@@ -35,13 +38,13 @@ constexpr auto caseName = [](const auto& info) { return std::string(info.param.n
 
 struct ReadCase {
     const char* name;
-    std::optional<std::string> contents;  // none: no file at all
+    std::optional<std::string> contents; // none: no file at all
     const char* section;
     const char* key;
     int expected;
 };
 
-class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
+class ProfileRead : public ::testing::TestWithParam<ReadCase> { };
 
 TEST_P(ProfileRead, GivesTheLeadingIntegerOrTheDefault)
 {
@@ -91,7 +94,7 @@ struct WriteCase {
     std::string after;
 };
 
-class ProfileWrite : public ::testing::TestWithParam<WriteCase> {};
+class ProfileWrite : public ::testing::TestWithParam<WriteCase> { };
 
 TEST_P(ProfileWrite, ChangesOnlyTheKeyLine)
 {
@@ -173,10 +176,10 @@ TEST(ProfileFiles, ReplacesTheFileWholeAndKeepsItsMode)
     ConfigHome home;
     home.write(fileName, "[A]\nX=1\n");
     chmod(home.file(fileName).c_str(), 0640);
-    struct stat before {};
+    struct stat before { };
     stat(home.file(fileName).c_str(), &before);
     ASSERT_TRUE(WritePrivateProfileStringA("A", "X", "2", fileName));
-    struct stat after {};
+    struct stat after { };
     stat(home.file(fileName).c_str(), &after);
     EXPECT_NE(after.st_ino, before.st_ino) << "written in place instead of replaced";
     EXPECT_EQ(after.st_mode & 07777, 0640u);
@@ -243,4 +246,4 @@ TEST(ProfileFiles, FailedWriteOnFullDiskLeavesOldFileAndNoTemporary)
         << "a temporary file was left behind";
 }
 
-}  // namespace
+} // namespace

@@ -23,4 +23,4 @@ TEST(StockObjects, UnknownObjectIsNull)
     EXPECT_EQ(GetStockObject(-1), nullptr);
 }
 
-}  // namespace
+} // namespace

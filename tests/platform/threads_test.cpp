@@ -88,4 +88,4 @@ TEST(Threads, SleepWaitsThatLong)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,7 @@
 namespace ui_test {
 namespace {
 
-class ControlsTest : public UiTest {};
+class ControlsTest : public UiTest { };
 
 LRESULT insertLine(HWND view, int index, const char* text)
 {
@@ -27,14 +27,16 @@ std::string lineText(HWND view, int index)
     LVITEMA item{};
     item.pszText = text;
     item.cchTextMax = sizeof(text);
-    SendMessageA(view, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    SendMessageA(view, LVM_GETITEMTEXTA, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&item));
     return text;
 }
 
 TEST_F(ControlsTest, ListViewShowsOneItemPerInsertedLineInListMode)
 {
     InitCommonControls();
-    HWND info = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(INFO_LIKE_DIALOG), nullptr, recordingDialogProc, 0);
+    HWND info = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(INFO_LIKE_DIALOG), nullptr,
+                                   recordingDialogProc, 0);
     HWND view = GetDlgItem(info, TEST_LIST);
     ASSERT_NE(view, nullptr);
     LVCOLUMNA column{};
@@ -109,7 +111,8 @@ struct BoxBeforeMain {
                     box->accept();
             });
         });
-        int answer = MessageBoxA(nullptr, "WSAStartup failed!", "Initialization Error", MB_OK | MB_ICONERROR);
+        int answer = MessageBoxA(nullptr, "WSAStartup failed!", "Initialization Error",
+                                 MB_OK | MB_ICONERROR);
         closer.join();
         std::_Exit(answer == IDOK ? BOX_ANSWERED : 1);
     }
@@ -124,5 +127,5 @@ TEST_F(ControlsTest, MessageBoxWorksBeforeTheMainEntry)
     unsetenv(BOX_BEFORE_MAIN);
 }
 
-}
-}
+} // namespace
+} // namespace ui_test

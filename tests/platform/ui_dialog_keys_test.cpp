@@ -106,7 +106,8 @@ TEST_F(DialogKeysTest, EnterOnAFocusedButtonSendsThatButtonsCommand)
 
 TEST_F(DialogKeysTest, TabMovesTheFocusInTemplateOrder)
 {
-    ASSERT_EQ(GetFocus(), GetDlgItem(dialog, TEST_EDIT)) << "WM_INITDIALOG's TRUE focuses the first stop";
+    ASSERT_EQ(GetFocus(), GetDlgItem(dialog, TEST_EDIT))
+        << "WM_INITDIALOG's TRUE focuses the first stop";
     std::vector<int> order;
     for (int step = 0; step < 4; ++step) {
         typeInFocus(Qt::Key_Tab);
@@ -158,5 +159,5 @@ TEST_F(DialogKeysTest, DefaultButtonIsDrawnAsDefault)
     EXPECT_FALSE(static_cast<QPushButton*>(control(TEST_RING))->isDefault());
 }
 
-}
-}
+} // namespace
+} // namespace ui_test

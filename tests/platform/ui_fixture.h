@@ -157,43 +157,87 @@ constexpr int TEST_STATUS_TEXT = 254;
 constexpr char HOSTS_LIKE_CLASS[] = "Hosts Like Window";
 
 inline const DialogItemTemplate talkItems[] = {
-    {"EDIT", "", TEST_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LEFT, 0, 32, 80, 192, 12},
-    {"BUTTON", "S", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_CENTER, 0, 18, 80, 12, 12},
-    {"BUTTON", "R", TEST_RING, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER, 0, 4, 80, 12, 12},
+    {"EDIT", "", TEST_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LEFT, 0, 32, 80,
+     192, 12},
+    {"BUTTON", "S", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_CENTER, 0, 18,
+     80, 12, 12},
+    {"BUTTON", "R", TEST_RING, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER, 0, 4,
+     80, 12, 12},
     {"LISTBOX", "ListBox1", TEST_LIST,
-     WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOSEL | LBS_NOTIFY, 0, 4, 2, 220, 82},
+     WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOSEL | LBS_NOTIFY, 0, 4, 2,
+     220, 82},
 };
 
-inline const DialogTemplate talkTemplate = {
-    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK, 0, 0, 0, 227, 97, nullptr, "",
-    8, "Tahoma", talkItems, 4};
+inline const DialogTemplate talkTemplate = {WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+                                                DS_SETFONT | DS_3DLOOK,
+                                            0,
+                                            0,
+                                            0,
+                                            227,
+                                            97,
+                                            nullptr,
+                                            "",
+                                            8,
+                                            "Tahoma",
+                                            talkItems,
+                                            4};
 
 inline const DialogItemTemplate hostsLikeItems[] = {
-    {"LISTBOX", "", TEST_LIST, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_SORT,
-     WS_EX_STATICEDGE, 0, 0, 64, 0},
+    {"LISTBOX", "", TEST_LIST,
+     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_SORT, WS_EX_STATICEDGE, 0, 0,
+     64, 0},
 };
 
-inline const DialogTemplate hostsLikeTemplate = {
-    WS_POPUP | WS_CAPTION | DS_SETFONT | DS_3DLOOK, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 0, 0, 64, 0,
-    HOSTS_LIKE_CLASS, "Net Hosts", 8, "Tahoma", hostsLikeItems, 1};
+inline const DialogTemplate hostsLikeTemplate = {WS_POPUP | WS_CAPTION | DS_SETFONT | DS_3DLOOK,
+                                                 WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                                                 0,
+                                                 0,
+                                                 64,
+                                                 0,
+                                                 HOSTS_LIKE_CLASS,
+                                                 "Net Hosts",
+                                                 8,
+                                                 "Tahoma",
+                                                 hostsLikeItems,
+                                                 1};
 
 inline const DialogItemTemplate infoLikeItems[] = {
-    {WC_LISTVIEWA, "ListView1", TEST_LIST, WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_LIST | LVS_NOCOLUMNHEADER, 0,
-     4, 4, 184, 84},
+    {WC_LISTVIEWA, "ListView1", TEST_LIST,
+     WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_LIST | LVS_NOCOLUMNHEADER, 0, 4, 4, 184, 84},
 };
 
-inline const DialogTemplate infoLikeTemplate = {
-    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
-    WS_EX_DLGMODALFRAME, 0, 0, 194, 95, nullptr, "Host Info", 7, "Tahoma", infoLikeItems, 1};
+inline const DialogTemplate infoLikeTemplate = {WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+                                                    DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
+                                                WS_EX_DLGMODALFRAME,
+                                                0,
+                                                0,
+                                                194,
+                                                95,
+                                                nullptr,
+                                                "Host Info",
+                                                7,
+                                                "Tahoma",
+                                                infoLikeItems,
+                                                1};
 
 inline const DialogItemTemplate splashLikeItems[] = {
     {"STATIC", "INFO", TEST_INFO_TEXT, WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 4, 4, 128, 32},
     {"STATIC", "STATUS", TEST_STATUS_TEXT, WS_CHILD | WS_VISIBLE | SS_RIGHT, 0, 4, 40, 128, 10},
 };
 
-inline const DialogTemplate splashLikeTemplate = {
-    WS_POPUP | WS_VISIBLE | WS_BORDER | DS_CENTER | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
-    WS_EX_DLGMODALFRAME, 0, 0, 137, 54, nullptr, nullptr, 8, "Tahoma", splashLikeItems, 2};
+inline const DialogTemplate splashLikeTemplate = {WS_POPUP | WS_VISIBLE | WS_BORDER | DS_CENTER |
+                                                      DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
+                                                  WS_EX_DLGMODALFRAME,
+                                                  0,
+                                                  0,
+                                                  137,
+                                                  54,
+                                                  nullptr,
+                                                  nullptr,
+                                                  8,
+                                                  "Tahoma",
+                                                  splashLikeItems,
+                                                  2};
 
 constexpr WORD TALK_DIALOG = 2;
 constexpr WORD HOSTS_LIKE_DIALOG = 1;
@@ -218,7 +262,8 @@ inline HWND openTalkDialog(DLGPROC procedure = recordingDialogProc)
 inline HWND openHostsLikeWindow()
 {
     registerRecordingClass(HOSTS_LIKE_CLASS, DLGWINDOWEXTRA);
-    return CreateDialogParamA(&testResources, MAKEINTRESOURCEA(HOSTS_LIKE_DIALOG), nullptr, nullptr, 0);
+    return CreateDialogParamA(&testResources, MAKEINTRESOURCEA(HOSTS_LIKE_DIALOG), nullptr, nullptr,
+                              0);
 }
 
 class UiTest : public ::testing::Test {
@@ -226,4 +271,4 @@ protected:
     void SetUp() override { qtApplication(); }
 };
 
-}
+} // namespace ui_test

@@ -23,7 +23,8 @@ TEST_F(GeometryTest, OuterRectanglesRoundTripThroughMoveWindow)
 {
     HWND window = makeRecordingWindow(WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW);
     ShowWindow(window, SW_SHOW);
-    for (QRect wanted : {QRect(0, 0, 120, 40), QRect(37, 59, 100, 31), QRect(300, 200, 64, 24 + 12)}) {
+    for (QRect wanted :
+         {QRect(0, 0, 120, 40), QRect(37, 59, 100, 31), QRect(300, 200, 64, 24 + 12)}) {
         MoveWindow(window, wanted.x(), wanted.y(), wanted.width(), wanted.height(), TRUE);
         QApplication::processEvents();
         EXPECT_EQ(rectOf(window), wanted);
@@ -56,7 +57,8 @@ TEST_F(GeometryTest, ChildPositionsAreRelativeToTheParentsClientArea)
     MoveWindow(hosts, 40, 60, 120, 200, TRUE);
     MoveWindow(list, 5, 7, 50, 30, TRUE);
 
-    EXPECT_EQ(rectOf(list), QRect(widgetOf(hosts)->geometry().topLeft() + QPoint(5, 7), QSize(50, 30)));
+    EXPECT_EQ(rectOf(list),
+              QRect(widgetOf(hosts)->geometry().topLeft() + QPoint(5, 7), QSize(50, 30)));
 }
 
 TEST_F(GeometryTest, HostsListSizedAsTheProgramSizesItFillsTheClientArea)
@@ -85,22 +87,29 @@ TEST_F(GeometryTest, DialogUnitsFollowTheTemplateFontAsWindowsComputesThem)
     HWND dialog = openTalkDialog();
     QFont font = widgetOf(dialog)->font();
     QFontMetrics metrics(font);
-    int baseWidth = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    int baseWidth =
+        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 +
+         1) /
+        2;
     int baseHeight = metrics.height();
     auto x = [&](int units) { return (units * baseWidth + 2) / 4; };
     auto y = [&](int units) { return (units * baseHeight + 4) / 8; };
 
     EXPECT_EQ(font.pointSize(), 8);
     if (!QFontDatabase::families().contains("Tahoma"))
-        EXPECT_EQ(font.family(), QApplication::font().family()) << "the desktop's sans-serif stands in";
+        EXPECT_EQ(font.family(), QApplication::font().family())
+            << "the desktop's sans-serif stands in";
     EXPECT_EQ(widgetOf(dialog)->size(), QSize(x(227), y(97)));
-    EXPECT_EQ(widgetOf(GetDlgItem(dialog, TEST_EDIT))->geometry(), QRect(x(32), y(80), x(192), y(12)));
-    EXPECT_EQ(widgetOf(GetDlgItem(dialog, TEST_LIST))->geometry(), QRect(x(4), y(2), x(220), y(82)));
+    EXPECT_EQ(widgetOf(GetDlgItem(dialog, TEST_EDIT))->geometry(),
+              QRect(x(32), y(80), x(192), y(12)));
+    EXPECT_EQ(widgetOf(GetDlgItem(dialog, TEST_LIST))->geometry(),
+              QRect(x(4), y(2), x(220), y(82)));
 }
 
 TEST_F(GeometryTest, CentredPanelStandsInTheMiddleOfTheScreen)
 {
-    HWND splash = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(SPLASH_LIKE_DIALOG), nullptr, nullptr, 0);
+    HWND splash = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(SPLASH_LIKE_DIALOG), nullptr,
+                                     nullptr, 0);
     QRect available = QApplication::primaryScreen()->availableGeometry();
 
     QPoint offset = rectOf(splash).center() - available.center();
@@ -113,10 +122,11 @@ TEST_F(GeometryTest, OwnedDialogOpensAtItsOwnersClientArea)
 {
     HWND hosts = openHostsLikeWindow();
     MoveWindow(hosts, 200, 150, 120, 80, TRUE);
-    HWND talk = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(TALK_DIALOG), hosts, recordingDialogProc, 0);
+    HWND talk = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(TALK_DIALOG), hosts,
+                                   recordingDialogProc, 0);
 
     EXPECT_EQ(rectOf(talk).topLeft(), widgetOf(hosts)->geometry().topLeft());
 }
 
-}
-}
+} // namespace
+} // namespace ui_test

@@ -38,7 +38,10 @@ protected:
 
     QListWidget* listWidget() { return static_cast<QListWidget*>(widgetOf(list)); }
 
-    QPoint centreOfLine(int line) { return listWidget()->visualItemRect(listWidget()->item(line)).center(); }
+    QPoint centreOfLine(int line)
+    {
+        return listWidget()->visualItemRect(listWidget()->item(line)).center();
+    }
 
     std::vector<Received> selectionChanges()
     {
@@ -132,7 +135,8 @@ TEST_F(ListBoxTest, GetTextWithNothingSelectedLeavesTheBuffer)
     LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
 
     EXPECT_EQ(selected, LB_ERR);
-    EXPECT_EQ(SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(buffer)),
+    EXPECT_EQ(SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(selected),
+                           reinterpret_cast<LPARAM>(buffer)),
               LB_ERR);
     EXPECT_STREQ(buffer, "previous");
 }
@@ -144,10 +148,12 @@ TEST_F(ListBoxTest, GetTextGivesTheBytesThatWereAdded)
     for (const char* name : names)
         SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     for (const char* name : names) {
-        LRESULT line = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
+        LRESULT line = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(name));
         ASSERT_NE(line, LB_ERR) << name;
         char text[16] = {};
-        EXPECT_EQ(SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text)),
+        EXPECT_EQ(SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(line),
+                               reinterpret_cast<LPARAM>(text)),
                   static_cast<LRESULT>(std::strlen(name)));
         EXPECT_STREQ(text, name);
     }
@@ -160,14 +166,18 @@ TEST_F(ListBoxTest, LinesGoToTheirSortedPlaceWithoutRegardToCase)
         const char* added;
         LRESULT place;
     };
-    const Case cases[] = {{"Mike", 0}, {"alpha", 0}, {"ZULU", 2}, {"bravo", 1}, {"Bravo2", 2}, {"mike-2", 4}};
+    const Case cases[] = {{"Mike", 0},  {"alpha", 0},  {"ZULU", 2},
+                          {"bravo", 1}, {"Bravo2", 2}, {"mike-2", 4}};
     for (const Case& one : cases)
-        EXPECT_EQ(SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(one.added)), one.place) << one.added;
+        EXPECT_EQ(SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(one.added)),
+                  one.place)
+            << one.added;
 
     std::vector<std::string> lines;
     for (int line = 0; line < SendMessageA(list, LB_GETCOUNT, 0, 0); ++line)
         lines.push_back(lineText(line));
-    EXPECT_EQ(lines, (std::vector<std::string>{"alpha", "bravo", "Bravo2", "Mike", "mike-2", "ZULU"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"alpha", "bravo", "Bravo2", "Mike", "mike-2", "ZULU"}));
 }
 
 TEST_F(ListBoxTest, UnsortedListBoxAppends)
@@ -191,12 +201,18 @@ TEST_F(ListBoxTest, ExactSearchMatchesWholeLinesWithoutRegardToCase)
         LRESULT found;
     };
     const Case cases[] = {
-        {"CHARLIE", static_cast<WPARAM>(-1), 2}, {"Alpha", static_cast<WPARAM>(-1), 0},
-        {"char", static_cast<WPARAM>(-1), LB_ERR}, {"charlie x", static_cast<WPARAM>(-1), LB_ERR},
-        {"alpha", 0, 0}, {"delta", 3, 3}, {"bravo", 2, 1},
+        {"CHARLIE", static_cast<WPARAM>(-1), 2},
+        {"Alpha", static_cast<WPARAM>(-1), 0},
+        {"char", static_cast<WPARAM>(-1), LB_ERR},
+        {"charlie x", static_cast<WPARAM>(-1), LB_ERR},
+        {"alpha", 0, 0},
+        {"delta", 3, 3},
+        {"bravo", 2, 1},
     };
     for (const Case& one : cases)
-        EXPECT_EQ(SendMessageA(list, LB_FINDSTRINGEXACT, one.start, reinterpret_cast<LPARAM>(one.wanted)), one.found)
+        EXPECT_EQ(
+            SendMessageA(list, LB_FINDSTRINGEXACT, one.start, reinterpret_cast<LPARAM>(one.wanted)),
+            one.found)
             << one.wanted << " from " << static_cast<long>(one.start);
 }
 
@@ -205,7 +221,8 @@ TEST_F(ListBoxTest, ItemHeightIsTheHeightOfAShownLine)
     EXPECT_GT(lineHeight(), 0);
     EXPECT_EQ(listWidget()->visualItemRect(listWidget()->item(0)).height(), lineHeight());
     QRect last = listWidget()->visualItemRect(listWidget()->item(3));
-    EXPECT_LE(last.bottom(), listWidget()->viewport()->height()) << "n lines fit in n * h + 6 pixels";
+    EXPECT_LE(last.bottom(), listWidget()->viewport()->height())
+        << "n lines fit in n * h + 6 pixels";
 }
 
 TEST_F(ListBoxTest, ListWithoutNotifyOrWithoutSelectionTellsNobody)
@@ -224,5 +241,5 @@ TEST_F(ListBoxTest, ListWithoutNotifyOrWithoutSelectionTellsNobody)
         EXPECT_NE(commandId(one.wParam), TEST_LIST);
 }
 
-}
-}
+} // namespace
+} // namespace ui_test

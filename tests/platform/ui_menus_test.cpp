@@ -37,7 +37,8 @@ protected:
         const char* addresses[] = {"198.18.0.1", "198.18.0.2", "10.0.0.7"};
         for (int i = 0; i < count; ++i)
             InsertMenuA(interfaces, i, MF_BYPOSITION | MF_STRING, 1000 + i, addresses[i]);
-        InsertMenuA(tray, 2, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(interfaces), "Network Interface");
+        InsertMenuA(tray, 2, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(interfaces),
+                    "Network Interface");
         return interfaces;
     }
 
@@ -76,9 +77,12 @@ TEST_F(MenusTest, CheckMarksByCommandReachIntoSubmenusAndReportThePreviousState)
 {
     HMENU interfaces = insertInterfaces(2);
 
-    EXPECT_EQ(CheckMenuItem(tray, 303, MF_BYCOMMAND | MF_CHECKED), static_cast<DWORD>(MF_UNCHECKED));
-    EXPECT_EQ(CheckMenuItem(tray, 303, MF_BYCOMMAND | MF_UNCHECKED), static_cast<DWORD>(MF_CHECKED));
-    EXPECT_EQ(CheckMenuItem(tray, 1001, MF_BYCOMMAND | MF_CHECKED), static_cast<DWORD>(MF_UNCHECKED));
+    EXPECT_EQ(CheckMenuItem(tray, 303, MF_BYCOMMAND | MF_CHECKED),
+              static_cast<DWORD>(MF_UNCHECKED));
+    EXPECT_EQ(CheckMenuItem(tray, 303, MF_BYCOMMAND | MF_UNCHECKED),
+              static_cast<DWORD>(MF_CHECKED));
+    EXPECT_EQ(CheckMenuItem(tray, 1001, MF_BYCOMMAND | MF_CHECKED),
+              static_cast<DWORD>(MF_UNCHECKED));
     EXPECT_NE(GetMenuState(interfaces, 1, MF_BYPOSITION) & MF_CHECKED, 0u);
     EXPECT_EQ(CheckMenuItem(tray, 4242, MF_BYCOMMAND | MF_CHECKED), static_cast<DWORD>(-1));
 }
@@ -142,5 +146,5 @@ TEST_F(MenusTest, InsertingAfterTheEndAppendsAndByCommandGoesBefore)
     EXPECT_EQ(text(extra, 2), "three");
 }
 
-}
-}
+} // namespace
+} // namespace ui_test

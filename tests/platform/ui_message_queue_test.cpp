@@ -109,7 +109,9 @@ TEST_F(MessageQueueTest, KillingATimerDropsItsWaitingTick)
 LRESULT CALLBACK answeringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_TEST) {
-        record(window, message, static_cast<WPARAM>(std::hash<std::thread::id>{}(std::this_thread::get_id())), lParam);
+        record(window, message,
+               static_cast<WPARAM>(std::hash<std::thread::id>{}(std::this_thread::get_id())),
+               lParam);
         return lParam * 2;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -118,7 +120,8 @@ LRESULT CALLBACK answeringProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 TEST_F(MessageQueueTest, SendFromAnotherThreadReturnsOnlyAfterTheGuiThreadHandledIt)
 {
     registerClass("Answering", answeringProc);
-    HWND answering = CreateWindowExA(0, "Answering", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND answering = CreateWindowExA(0, "Answering", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                     nullptr, nullptr);
     std::atomic<bool> returned{false};
     LRESULT result = 0;
     std::thread sender([&] {
@@ -135,7 +138,8 @@ TEST_F(MessageQueueTest, SendFromAnotherThreadReturnsOnlyAfterTheGuiThreadHandle
 
     EXPECT_EQ(result, 42);
     ASSERT_EQ(receivedOf(WM_TEST).size(), 1u);
-    EXPECT_EQ(receivedOf(WM_TEST)[0].wParam, std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    EXPECT_EQ(receivedOf(WM_TEST)[0].wParam,
+              std::hash<std::thread::id>{}(std::this_thread::get_id()));
 }
 
 TEST_F(MessageQueueTest, ThreadsStillSendingDoNotHoldUpOrCrashTheExit)
@@ -181,5 +185,5 @@ TEST_F(MessageQueueTest, TimerProcedureRunsWhenItsTickIsDispatched)
     EXPECT_TRUE(receivedOf(WM_TIMER).empty()) << "the procedure, not the window, gets the ticks";
 }
 
-}
-}
+} // namespace
+} // namespace ui_test

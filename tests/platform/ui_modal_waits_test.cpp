@@ -89,7 +89,8 @@ TEST_F(ModalWaitsTest, TimerTicksGoOnWhileTheMenuIsOpen)
 TEST_F(ModalWaitsTest, ChosenItemArrivesAsWmCommandWithItsIdentifierIntact)
 {
     withOpenMenu(50, [](QMenu& shown) {
-        QTest::mouseClick(&shown, Qt::LeftButton, {}, shown.actionGeometry(shown.actions()[0]).center());
+        QTest::mouseClick(&shown, Qt::LeftButton, {},
+                          shown.actionGeometry(shown.actions()[0]).center());
     });
     openMenu();
     EXPECT_TRUE(receivedOf(WM_COMMAND).empty()) << "the command is posted, not sent";
@@ -107,7 +108,8 @@ TEST_F(ModalWaitsTest, GrayedItemCannotBeChosen)
 {
     withOpenMenu(50, [](QMenu& shown) {
         EXPECT_FALSE(shown.actions()[1]->isEnabled());
-        QTest::mouseClick(&shown, Qt::LeftButton, {}, shown.actionGeometry(shown.actions()[1]).center());
+        QTest::mouseClick(&shown, Qt::LeftButton, {},
+                          shown.actionGeometry(shown.actions()[1]).center());
     });
     closeMenuAfter(120);
     openMenu();
@@ -162,7 +164,9 @@ TEST_F(ModalWaitsTest, MessageBoxKeepsDispatchingWhileItWaits)
         openBox()->button(QMessageBox::Ok)->click();
     });
 
-    EXPECT_EQ(MessageBoxA(nullptr, "Socket binding failed!", "Initialization Error", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(MessageBoxA(nullptr, "Socket binding failed!", "Initialization Error",
+                          MB_OK | MB_ICONERROR),
+              IDOK);
     KillTimer(owner, 21);
 
     EXPECT_EQ(receivedOf(WM_TEST).size(), 1u);
@@ -188,7 +192,8 @@ TEST_F(ModalWaitsTest, MessageBoxShowsItsTextPlainWithAnErrorIcon)
         QTest::keyClick(box, Qt::Key_Escape);
     });
 
-    EXPECT_EQ(MessageBoxA(nullptr, "<b>not bold</b>", "Initialization Error", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(MessageBoxA(nullptr, "<b>not bold</b>", "Initialization Error", MB_OK | MB_ICONERROR),
+              IDOK);
     EXPECT_EQ(text, "<b>not bold</b>");
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(title, "Initialization Error");
@@ -196,5 +201,5 @@ TEST_F(ModalWaitsTest, MessageBoxShowsItsTextPlainWithAnErrorIcon)
     EXPECT_EQ(buttons, 1);
 }
 
-}
-}
+} // namespace
+} // namespace ui_test

@@ -9,7 +9,7 @@
 namespace ui_test {
 namespace {
 
-class WindowsTest : public UiTest {};
+class WindowsTest : public UiTest { };
 
 TEST_F(WindowsTest, ClassNamedTemplateGetsItsCreateInsideTheCallAndStaysHidden)
 {
@@ -77,7 +77,8 @@ TEST_F(WindowsTest, DialogValueReadsBackUnchanged)
 TEST_F(WindowsTest, ExtraBytesHoldWhatTheClassAskedFor)
 {
     registerRecordingClass("Eight Extra", 8);
-    HWND window = CreateWindowExA(0, "eight extra", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "eight extra", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
     ASSERT_NE(window, nullptr) << "class names compare without regard to case";
 
     EXPECT_EQ(SetWindowLongA(window, 0, 11), 0);
@@ -102,12 +103,17 @@ TEST_F(WindowsTest, ARegisteredClassCannotBeRegisteredTwice)
 TEST_F(WindowsTest, DialogItemTextIsCutWithoutSplittingACharacter)
 {
     HWND dialog = openTalkDialog();
-    SetDlgItemTextA(dialog, TEST_EDIT, "a\xc3\xb1" "b");
+    SetDlgItemTextA(dialog, TEST_EDIT,
+                    "a\xc3\xb1"
+                    "b");
     struct Case {
         int size;
         const char* text;
     };
-    for (Case one : {Case{1, ""}, Case{2, "a"}, Case{3, "a"}, Case{4, "a\xc3\xb1"}, Case{9, "a\xc3\xb1" "b"}}) {
+    for (Case one : {Case{1, ""}, Case{2, "a"}, Case{3, "a"}, Case{4, "a\xc3\xb1"},
+                     Case{9,
+                          "a\xc3\xb1"
+                          "b"}}) {
         char buffer[16];
         std::memset(buffer, 'x', sizeof(buffer));
         UINT copied = GetDlgItemTextA(dialog, TEST_EDIT, buffer, one.size);
@@ -122,7 +128,8 @@ TEST_F(WindowsTest, DialogItemTextIsCutWithoutSplittingACharacter)
 
 TEST_F(WindowsTest, TextsFromOutsideShowAsPlainText)
 {
-    HWND splash = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(SPLASH_LIKE_DIALOG), nullptr, nullptr, 0);
+    HWND splash = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(SPLASH_LIKE_DIALOG), nullptr,
+                                     nullptr, 0);
     HWND talk = openTalkDialog();
     SetDlgItemTextA(splash, TEST_INFO_TEXT, "<b>x</b> & y");
     SetWindowTextA(talk, "Chat Window (a[*]b)");
@@ -143,7 +150,8 @@ TEST_F(WindowsTest, DestroyingAWindowTellsItAndItsChildrenAndEndsTheirHandles)
     HWND list = GetDlgItem(hosts, TEST_LIST);
     HWND owned = openTalkDialog();
     DestroyWindow(owned);
-    owned = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(TALK_DIALOG), hosts, recordingDialogProc, 0);
+    owned = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(TALK_DIALOG), hosts,
+                               recordingDialogProc, 0);
     SetTimer(hosts, 21, 10, nullptr);
     received().clear();
 
@@ -169,8 +177,11 @@ TEST_F(WindowsTest, CreateAnsweredWithMinusOneFailsTheCreation)
 {
     registerClass("Refusing", refusingProc);
 
-    EXPECT_EQ(CreateWindowExA(0, "Refusing", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
-    EXPECT_EQ(CreateWindowExA(0, "No Such Class", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(CreateWindowExA(0, "Refusing", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "No Such Class", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                              nullptr, nullptr),
               nullptr);
 }
 
@@ -188,7 +199,8 @@ TEST_F(WindowsTest, StylesBecomeWindowFlags)
 {
     HWND hosts = openHostsLikeWindow();
     HWND talk = openTalkDialog();
-    HWND splash = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(SPLASH_LIKE_DIALOG), nullptr, nullptr, 0);
+    HWND splash = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(SPLASH_LIKE_DIALOG), nullptr,
+                                     nullptr, 0);
 
     Qt::WindowFlags hostsFlags = widgetOf(hosts)->windowFlags();
     EXPECT_EQ(hostsFlags & Qt::WindowType_Mask, Qt::Tool);
@@ -211,7 +223,8 @@ TEST_F(WindowsTest, RightClickInAChildAsksItsParentForAContextMenu)
     ShowWindow(hosts, SW_SHOW);
     auto* listWidget = static_cast<QListWidget*>(widgetOf(list));
     received().clear();
-    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), listWidget->viewport()->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              listWidget->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(listWidget->viewport(), &request);
     runQueued();
 
@@ -220,5 +233,5 @@ TEST_F(WindowsTest, RightClickInAChildAsksItsParentForAContextMenu)
     EXPECT_EQ(receivedOf(WM_CONTEXTMENU)[0].wParam, reinterpret_cast<WPARAM>(list));
 }
 
-}
-}
+} // namespace
+} // namespace ui_test

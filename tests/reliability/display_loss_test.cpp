@@ -41,4 +41,4 @@ TEST(DisplayLoss, ProgramEndsWithoutHangingOrCrashing)
     std::filesystem::remove_all(configuration);
 }
 
-}  // namespace
+} // namespace

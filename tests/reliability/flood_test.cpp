@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -61,12 +61,18 @@ std::string floodDatagram(int number)
 {
     const std::string name = senderName(number);
     switch (number % 100) {
-    case 1: return datagram(DG_CHAT, name, "line " + std::to_string(number));
-    case 2: return datagram(DG_INFO_REQUEST, name);
-    case 3: return datagram(DG_INFO_REPLY, name, REPORT);
-    case 4: return datagram(number % 1000 == 4 ? DG_RING : 7, name, "x");
-    case 5: return datagram(DG_CHAT, name, std::string(3000, 'y'));
-    default: return datagram(DG_PRESENCE, name);
+    case 1:
+        return datagram(DG_CHAT, name, "line " + std::to_string(number));
+    case 2:
+        return datagram(DG_INFO_REQUEST, name);
+    case 3:
+        return datagram(DG_INFO_REPLY, name, REPORT);
+    case 4:
+        return datagram(number % 1000 == 4 ? DG_RING : 7, name, "x");
+    case 5:
+        return datagram(DG_CHAT, name, std::string(3000, 'y'));
+    default:
+        return datagram(DG_PRESENCE, name);
     }
 }
 
@@ -116,7 +122,7 @@ bool floodDrained(const TestPeer& peer)
         bool read = inprocess::waitUntil(
             [&] {
                 return receivedLength == static_cast<std::int32_t>(marker.size()) &&
-                       std::memcmp(receiveBuffer, marker.data(), marker.size()) == 0;
+                    std::memcmp(receiveBuffer, marker.data(), marker.size()) == 0;
             },
             std::chrono::seconds(1));
         if (read)
@@ -179,4 +185,4 @@ TEST(Flood, MillionDatagramsKeepTheTableAtItsSizeAndTheListUsable)
     EXPECT_EQ(exitCode, 0);
 }
 
-}  // namespace
+} // namespace

@@ -93,7 +93,8 @@ std::optional<int> historyLines(const char* peer)
         int slot = findChatSlot(peer);
         if (slot == -1)
             return std::nullopt;
-        return static_cast<int>(SendDlgItemMessageA(chatSlots[slot].window, IDC_LIST, LB_GETCOUNT, 0, 0));
+        return static_cast<int>(
+            SendDlgItemMessageA(chatSlots[slot].window, IDC_LIST, LB_GETCOUNT, 0, 0));
     });
 }
 
@@ -126,7 +127,9 @@ TEST(NetworkFaults, EverySendFailingLeavesTheProgramRunningAndListening)
         ASSERT_EQ(historyLines(PEER_NAME), 1);
         sendChatLine(PEER_NAME, "hi");
         EXPECT_EQ(historyLines(PEER_NAME), 2) << "the own line shows though it did not go out";
-        onGui([] { SendMessageA(chatSlots[findChatSlot(PEER_NAME)].window, WM_COMMAND, IDC_RING_BUTTON, 0); });
+        onGui([] {
+            SendMessageA(chatSlots[findChatSlot(PEER_NAME)].window, WM_COMMAND, IDC_RING_BUTTON, 0);
+        });
 
         EXPECT_TRUE(capture.drain(300ms).empty()) << "nothing left the program";
         EXPECT_TRUE(shownBoxes(boxes).empty()) << "failed sends are not reported";
@@ -137,4 +140,4 @@ TEST(NetworkFaults, EverySendFailingLeavesTheProgramRunningAndListening)
     EXPECT_EQ(exitCode, 0);
 }
 
-}  // namespace
+} // namespace

@@ -20,8 +20,8 @@
 #include "support/config_home.h"
 #include "support/message_box_watch.h"
 #include "support/private_file_system.h"
-#include "support/shown_boxes.h"
 #include "support/program_in_process.h"
+#include "support/shown_boxes.h"
 #include "support/table_rows.h"
 
 namespace {
@@ -34,14 +34,17 @@ struct Settings {
 
 Settings settingsInMemory()
 {
-    return onGui([] { return Settings{hostWindowX, hostWindowY, hideHostsWindow, playWaveOnRing}; });
+    return onGui([] {
+        return Settings{hostWindowX, hostWindowY, hideHostsWindow, playWaveOnRing};
+    });
 }
 
 // The file as the program writes it from nothing.
 std::string writtenFile(const Settings& s)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "[Host Window]\nX=%d\nY=%d\nHide=%d\n\n[Notify]\nPlay Wave=%d\n",
+    std::snprintf(text, sizeof text,
+                  "[Host Window]\nX=%d\nY=%d\nHide=%d\n\n[Notify]\nPlay Wave=%d\n",
                   static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.hide),
                   static_cast<int>(s.playWave));
     return text;
@@ -49,7 +52,7 @@ std::string writtenFile(const Settings& s)
 
 struct SaveFault {
     std::string label;
-    bool full;  // else read-only
+    bool full; // else read-only
 };
 
 void PrintTo(const SaveFault& row, std::ostream* out)
@@ -57,7 +60,7 @@ void PrintTo(const SaveFault& row, std::ostream* out)
     *out << row.label;
 }
 
-class SaveFaults : public testing::TestWithParam<SaveFault> {};
+class SaveFaults : public testing::TestWithParam<SaveFault> { };
 
 TEST_P(SaveFaults, SaveReportsNothingKeepsTheOldFileAndTheValues)
 {
@@ -149,7 +152,7 @@ void PrintTo(const CorruptFile& row, std::ostream* out)
     *out << row.label;
 }
 
-class CorruptFiles : public testing::TestWithParam<CorruptFile> {};
+class CorruptFiles : public testing::TestWithParam<CorruptFile> { };
 
 // Start-up goes through to its message loop with every setting as the file's leading number
 // says, or 0.
@@ -190,13 +193,17 @@ std::string withValues(const std::string& x, const std::string& y, const std::st
 const CorruptFile CORRUPT_FILES[] = {
     {"BinaryWithoutSections", everyByteBut('['), {0, 0, 0, 0}},
     {"RandomBytes", randomBytes(64 * 1024, 1), {0, 0, 0, 0}},
-    {"RandomBytesThenTheSections", randomBytes(1 << 20, 2) + "\n" + withValues("3", "4", "1", "1"),
+    {"RandomBytesThenTheSections",
+     randomBytes(1 << 20, 2) + "\n" + withValues("3", "4", "1", "1"),
      {3, 4, 1, 1}},
     {"TrailingGarbage", withValues("12abc", "-7.5", "1x", "+3 ;"), {12, -7, 1, 3}},
     {"NoDigits", withValues("abc", "-", "", "\xff\xfe"), {0, 0, 0, 0}},
-    {"BeyondTheRange", withValues("99999999999999999999", "-99999999999", "4294967297", "-1"),
+    {"BeyondTheRange",
+     withValues("99999999999999999999", "-99999999999", "4294967297", "-1"),
      {INT_MAX, INT_MIN, INT_MAX, -1}},
-    {"NulBytes", bytes("[Host Window]\nHide=1\0junk\nX\0=5\n[Notify]\0\nPlay Wave=2\n"), {0, 0, 1, 2}},
+    {"NulBytes",
+     bytes("[Host Window]\nHide=1\0junk\nX\0=5\n[Notify]\0\nPlay Wave=2\n"),
+     {0, 0, 1, 2}},
     {"CutInAHeader", "[Host Win", {0, 0, 0, 0}},
     {"HeaderWithoutBracket", "[Host Window\nHide=1\n", {0, 0, 0, 0}},
     {"OnlyLineEnds", "\r\r\n\n\r", {0, 0, 0, 0}},
@@ -261,4 +268,4 @@ TEST(KilledSave, LeavesAWholeFileOfTheOldOrTheNewValues)
     EXPECT_GT(seen.size(), 1u) << "the kills all came at the same moment of the save";
 }
 
-}  // namespace
+} // namespace

@@ -47,7 +47,7 @@ void deliverRing(const TestPeer& peer)
 struct SoundChoice {
     std::string label;
     std::int32_t playWaveOnRing;
-    int threads;  // that the ring starts
+    int threads; // that the ring starts
 };
 
 void PrintTo(const SoundChoice& row, std::ostream* out)
@@ -55,7 +55,7 @@ void PrintTo(const SoundChoice& row, std::ostream* out)
     *out << row.label;
 }
 
-class RingWithoutSoundServer : public testing::TestWithParam<SoundChoice> {};
+class RingWithoutSoundServer : public testing::TestWithParam<SoundChoice> { };
 
 // The ring still flashes and shows the hosts window, the main loop goes on meanwhile, and
 // the ring's threads end by themselves, the beeps only waiting out their time.
@@ -81,7 +81,8 @@ TEST_P(RingWithoutSoundServer, FlashesAndItsThreadsEnd)
         const std::uint32_t ticksBefore = onGui([] { return tickCount; });
         inprocess::tick();
         EXPECT_EQ(onGui([] { return tickCount; }), ticksBefore + 1) << "the main loop goes on";
-        EXPECT_TRUE(inprocess::waitUntil([&] { return threadsOfThisProcess() <= threadsBefore; }, 5s))
+        EXPECT_TRUE(
+            inprocess::waitUntil([&] { return threadsOfThisProcess() <= threadsBefore; }, 5s))
             << "the ring's threads still run";
         EXPECT_EQ(onGui([] { return SendMessageA(hostsListBox, LB_GETCURSEL, 0, 0); }), LB_ERR);
     });
@@ -118,7 +119,7 @@ void PrintTo(const ExitBatch& row, std::ostream* out)
     *out << row.label;
 }
 
-class ExitWhileRinging : public testing::TestWithParam<ExitBatch> {};
+class ExitWhileRinging : public testing::TestWithParam<ExitBatch> { };
 
 constexpr int RUNS_PER_BATCH = 25;
 
@@ -156,4 +157,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, ExitWhileRinging,
                                          ExitBatch{"Third", 50}, ExitBatch{"Fourth", 75}),
                          rowLabel<ExitBatch>);
 
-}  // namespace
+} // namespace

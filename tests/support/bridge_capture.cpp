@@ -49,7 +49,8 @@ std::optional<CapturedDatagram> datagramIn(const unsigned char* frame, std::size
     if (ntohs(udp.dest) != PROGRAM_PORT && ntohs(udp.source) != PROGRAM_PORT)
         return std::nullopt;
     std::size_t payloadStart = udpStart + sizeof(udphdr);
-    std::size_t payloadLength = std::min<std::size_t>(ntohs(udp.len) - sizeof(udphdr), length - payloadStart);
+    std::size_t payloadLength =
+        std::min<std::size_t>(ntohs(udp.len) - sizeof(udphdr), length - payloadStart);
     CapturedDatagram datagram;
     datagram.when = std::chrono::steady_clock::now();
     datagram.source = addressText(ip.saddr);
@@ -60,7 +61,8 @@ std::optional<CapturedDatagram> datagramIn(const unsigned char* frame, std::size
 
 // A packet socket on the bridge, made inside the switch's namespace by the calling thread, which
 // stays there; the bridge passes every frame up to it, also those between two of its hosts.
-int openBridgeSocket(const std::string& switchNamespace, const std::string& bridge, std::string& failure)
+int openBridgeSocket(const std::string& switchNamespace, const std::string& bridge,
+                     std::string& failure)
 {
     int space = open(("/run/netns/" + switchNamespace).c_str(), O_RDONLY | O_CLOEXEC);
     if (space < 0 || setns(space, CLONE_NEWNET) != 0) {
@@ -78,10 +80,11 @@ int openBridgeSocket(const std::string& switchNamespace, const std::string& brid
     packet_mreq promiscuous{};
     promiscuous.mr_ifindex = address.sll_ifindex;
     promiscuous.mr_type = PACKET_MR_PROMISC;
-    if (packets < 0 || address.sll_ifindex == 0
-        || bind(packets, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-        || setsockopt(packets, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &promiscuous, sizeof(promiscuous)) != 0
-        || setsockopt(packets, SOL_SOCKET, SO_RCVTIMEO, &READ_TIMEOUT, sizeof(READ_TIMEOUT)) != 0) {
+    if (packets < 0 || address.sll_ifindex == 0 ||
+        bind(packets, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        setsockopt(packets, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &promiscuous, sizeof(promiscuous)) !=
+            0 ||
+        setsockopt(packets, SOL_SOCKET, SO_RCVTIMEO, &READ_TIMEOUT, sizeof(READ_TIMEOUT)) != 0) {
         failure = "cannot listen on " + bridge + ": " + std::strerror(errno);
         if (packets >= 0)
             close(packets);
@@ -90,7 +93,7 @@ int openBridgeSocket(const std::string& switchNamespace, const std::string& brid
     return packets;
 }
 
-}
+} // namespace
 
 std::string CapturedDatagram::sender() const
 {
@@ -154,8 +157,9 @@ std::size_t BridgeCapture::count() const
     return datagrams_.size();
 }
 
-std::optional<CapturedDatagram> BridgeCapture::waitFor(const std::function<bool(const CapturedDatagram&)>& matches,
-                                                       int timeoutMs, std::size_t from) const
+std::optional<CapturedDatagram>
+BridgeCapture::waitFor(const std::function<bool(const CapturedDatagram&)>& matches, int timeoutMs,
+                       std::size_t from) const
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

@@ -16,9 +16,9 @@
 
 struct CapturedDatagram {
     std::chrono::steady_clock::time_point when;
-    std::string source;       // dotted-decimal IPv4 addresses
+    std::string source; // dotted-decimal IPv4 addresses
     std::string destination;
-    std::string bytes;        // the UDP payload, the whole datagram of the program
+    std::string bytes; // the UDP payload, the whole datagram of the program
 
     int type() const { return bytes.empty() ? -1 : static_cast<unsigned char>(bytes[0]); }
     // The sender's name: from byte 1 up to the first 0x00.
@@ -42,8 +42,9 @@ public:
     // The number recorded so far: a mark for waitFor.
     std::size_t count() const;
     // The first datagram recorded from the mark on that matches, waiting up to timeoutMs for it.
-    std::optional<CapturedDatagram> waitFor(const std::function<bool(const CapturedDatagram&)>& matches,
-                                            int timeoutMs, std::size_t from = 0) const;
+    std::optional<CapturedDatagram>
+    waitFor(const std::function<bool(const CapturedDatagram&)>& matches, int timeoutMs,
+            std::size_t from = 0) const;
 
 private:
     void listen(int socket);

@@ -14,7 +14,7 @@ namespace {
 constexpr std::chrono::seconds STOP_GRACE{10};
 constexpr std::chrono::seconds COMMAND_LIMIT{30};
 
-}  // namespace
+} // namespace
 
 pid_t startProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output)
 {
@@ -56,8 +56,8 @@ std::string commandOutput(const std::string& command)
     for (const char c : command)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     // A client whose server stopped answering would otherwise wait for its reply forever.
-    const std::string bounded = "timeout -k 2 " + std::to_string(COMMAND_LIMIT.count()) +
-                                " /bin/sh -c '" + quoted + "'";
+    const std::string bounded =
+        "timeout -k 2 " + std::to_string(COMMAND_LIMIT.count()) + " /bin/sh -c '" + quoted + "'";
     std::string output;
     FILE* pipe = popen(bounded.c_str(), "r");
     if (pipe == nullptr)

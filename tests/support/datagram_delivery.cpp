@@ -7,8 +7,7 @@
 #include "net/datagram_dispatch.h"
 #include "support/program_in_process.h"
 
-void deliverToProgram(const TestPeer& peer, const std::string& address,
-                      const std::string& datagram)
+void deliverToProgram(const TestPeer& peer, const std::string& address, const std::string& datagram)
 {
     static int markerCount = 0;
     std::string marker = ::datagram(0xFE, "marker", std::to_string(++markerCount));
@@ -16,7 +15,7 @@ void deliverToProgram(const TestPeer& peer, const std::string& address,
     peer.sendTo(address, marker);
     bool markerRead = inprocess::waitUntil([&] {
         return receivedLength == static_cast<std::int32_t>(marker.size()) &&
-               std::memcmp(receiveBuffer, marker.data(), marker.size()) == 0;
+            std::memcmp(receiveBuffer, marker.data(), marker.size()) == 0;
     });
     EXPECT_TRUE(markerRead) << "the program did not read the datagram";
 }

@@ -35,10 +35,12 @@ bool running(pid_t pid)
     if (pid <= 0)
         return false;
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string status((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string status((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
     // The state follows the command name, which is in parentheses and may hold any character.
     const std::size_t nameEnd = status.rfind(')');
-    return nameEnd != std::string::npos && nameEnd + 2 < status.size() && status[nameEnd + 2] != 'Z';
+    return nameEnd != std::string::npos && nameEnd + 2 < status.size() &&
+        status[nameEnd + 2] != 'Z';
 }
 
 // Whether a server accepts clients on the number's socket file, through which clients in any
@@ -52,12 +54,13 @@ bool accepting(int number)
     address.sun_family = AF_UNIX;
     const std::string path = displaySocketFile(number);
     path.copy(address.sun_path, sizeof address.sun_path - 1);
-    const bool connected = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool connected =
+        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(probe);
     return connected;
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path displayLockFile(int number)
 {

@@ -14,7 +14,8 @@ void clickHostsListLine(const std::string& name)
 {
     inprocess::onGui([&] {
         auto* list = widgetAs<QListWidget>(hostsListBox);
-        QList<QListWidgetItem*> items = list->findItems(QString::fromStdString(name), Qt::MatchExactly);
+        QList<QListWidgetItem*> items =
+            list->findItems(QString::fromStdString(name), Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         QPoint centre = list->visualItemRect(items.front()).center();
         QCursor::setPos(list->viewport()->mapToGlobal(centre));

@@ -7,6 +7,6 @@
 // Empty on success, else why the name could not be taken (for GTEST_SKIP).
 std::string takeHostName(const std::string& name);
 
-#define TAKE_HOST_NAME_OR_SKIP(name)                                              \
-    if (std::string unavailable = takeHostName(name); !unavailable.empty()) \
+#define TAKE_HOST_NAME_OR_SKIP(name)                                                               \
+    if (std::string unavailable = takeHostName(name); !unavailable.empty())                        \
     GTEST_SKIP() << unavailable

@@ -22,16 +22,18 @@ QAction* actionNamed(QMenu* menu, const std::string& text)
     return nullptr;
 }
 
-}
+} // namespace
 
 bool popupOpen()
 {
-    return inprocess::onGui([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
+    return inprocess::onGui(
+        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
 }
 
 QMenu* waitForPopup()
 {
-    if (!inprocess::waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }))
+    if (!inprocess::waitUntil(
+            [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }))
         return nullptr;
     return inprocess::onGui([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
 }
@@ -41,7 +43,8 @@ std::vector<std::string> entries(QMenu* menu)
     return inprocess::onGui([&] {
         std::vector<std::string> texts;
         for (QAction* action : menu->actions())
-            texts.push_back(action->isSeparator() ? std::string() : action->text().remove('&').toStdString());
+            texts.push_back(action->isSeparator() ? std::string()
+                                                  : action->text().remove('&').toStdString());
         return texts;
     });
 }
@@ -65,4 +68,4 @@ void dismiss(QMenu* menu)
     inprocess::onGui([&] { QTest::keyClick(menu, Qt::Key_Escape); });
 }
 
-}
+} // namespace popupmenus

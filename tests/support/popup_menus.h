@@ -24,4 +24,4 @@ void click(QMenu* menu, const std::string& text);
 // Closes the popup with the Escape key.
 void dismiss(QMenu* menu);
 
-}
+} // namespace popupmenus

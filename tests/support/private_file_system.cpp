@@ -6,8 +6,8 @@
 PrivateFileSystem::PrivateFileSystem(const std::filesystem::path& where) : where_(where)
 {
     mounted_ = unshare(CLONE_NEWNS) == 0 &&
-               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               mount("tmpfs", where.c_str(), "tmpfs", 0, SIZE) == 0;
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("tmpfs", where.c_str(), "tmpfs", 0, SIZE) == 0;
 }
 
 PrivateFileSystem::~PrivateFileSystem()

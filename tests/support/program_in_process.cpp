@@ -84,17 +84,16 @@ void waitForStartup()
 {
     // Start-up gives the GUI thread back only to a message box or to the message loop; it
     // has finished when the interface menu exists and no box is up.
-    bool started = waitUntil([] {
-        return interfaceMenu != nullptr && QApplication::activeModalWidget() == nullptr;
-    });
+    bool started = waitUntil(
+        [] { return interfaceMenu != nullptr && QApplication::activeModalWidget() == nullptr; });
     ASSERT_TRUE(started) << "start-up did not finish";
 }
 
 long command(unsigned id, unsigned notificationCode)
 {
     return onGui([&] {
-        return static_cast<long>(SendMessageA(hostsWindow, WM_COMMAND,
-                                              MAKELONG(id, notificationCode), 0));
+        return static_cast<long>(
+            SendMessageA(hostsWindow, WM_COMMAND, MAKELONG(id, notificationCode), 0));
     });
 }
 
@@ -132,4 +131,4 @@ std::string menuText(HMENU menu, int position)
     });
 }
 
-}
+} // namespace inprocess

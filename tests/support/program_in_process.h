@@ -36,10 +36,12 @@ auto onGui(F&& f) -> std::invoke_result_t<F&>
 {
     using Result = std::invoke_result_t<F&>;
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(qApp, [&] { f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { f(); }, Qt::BlockingQueuedConnection);
     } else {
         Result result{};
-        QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
         return result;
     }
 }
@@ -67,4 +69,4 @@ std::string menuText(HMENU menu, int position);
 // The status line of the splash panel, empty when there is none.
 std::string splashStatus();
 
-}
+} // namespace inprocess

@@ -1,7 +1,7 @@
 #include "support/screen_image.h"
 
-#include "support/test_network.h"
 #include "support/temporary_folder.h"
+#include "support/test_network.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,7 +39,8 @@ bool clearlyUnlike(std::uint32_t colour, std::uint32_t other)
 // Runs ImageMagick's convert from one file to another; the files' names give the formats.
 void convertFile(const std::string& from, const std::string& to)
 {
-    HostProcess convert = startProcess({"/bin/sh", "-c", "exec convert \"$@\" 2>&1", "sh", from, to});
+    HostProcess convert =
+        startProcess({"/bin/sh", "-c", "exec convert \"$@\" 2>&1", "sh", from, to});
     if (convert.wait(CONVERT_TIMEOUT_MS) != 0)
         throw std::runtime_error("convert " + from + " " + to + " failed: " + convert.output());
 }
@@ -86,11 +87,12 @@ ScreenImage readPpm(const std::filesystem::path& file)
     return ScreenImage(width, height, std::move(rgb));
 }
 
-}
+} // namespace
 
 ScreenRect ScreenRect::inset(int pixels) const
 {
-    return {x + pixels, y + pixels, std::max(0, width - 2 * pixels), std::max(0, height - 2 * pixels)};
+    return {x + pixels, y + pixels, std::max(0, width - 2 * pixels),
+            std::max(0, height - 2 * pixels)};
 }
 
 std::string describe(const ScreenRect& rect)
@@ -105,7 +107,8 @@ std::string describe(const std::vector<InkBand>& bands)
     std::ostringstream text;
     text << "rows";
     for (std::size_t index = 0; index < bands.size(); ++index)
-        text << (index == 0 ? " " : ", ") << bands[index].top << "-" << bands[index].top + bands[index].height - 1;
+        text << (index == 0 ? " " : ", ") << bands[index].top << "-"
+             << bands[index].top + bands[index].height - 1;
     return text.str();
 }
 
@@ -144,7 +147,8 @@ ScreenImage ScreenImage::crop(const ScreenRect& rect) const
     std::vector<std::uint8_t> rgb;
     rgb.reserve(std::size_t(right - left) * std::size_t(bottom - top) * 3);
     for (int y = top; y < bottom; ++y) {
-        auto row = rgb_.begin() + std::ptrdiff_t((std::size_t(y) * std::size_t(width_) + std::size_t(left)) * 3);
+        auto row = rgb_.begin() +
+            std::ptrdiff_t((std::size_t(y) * std::size_t(width_) + std::size_t(left)) * 3);
         rgb.insert(rgb.end(), row, row + std::ptrdiff_t(right - left) * 3);
     }
     return ScreenImage(right - left, bottom - top, std::move(rgb));
@@ -174,8 +178,10 @@ std::uint32_t ScreenImage::background() const
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
             ++counts[pixel(x, y)];
-    auto most = std::max_element(counts.begin(), counts.end(),
-                                 [](const auto& left, const auto& right) { return left.second < right.second; });
+    auto most =
+        std::max_element(counts.begin(), counts.end(), [](const auto& left, const auto& right) {
+            return left.second < right.second;
+        });
     return most == counts.end() ? 0 : most->first;
 }
 
@@ -210,7 +216,8 @@ bool ScreenImage::sameInkAs(const ScreenImage& other) const
     std::uint32_t otherBackground = other.background();
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
-            if (clearlyUnlike(pixel(x, y), ownBackground) != clearlyUnlike(other.pixel(x, y), otherBackground))
+            if (clearlyUnlike(pixel(x, y), ownBackground) !=
+                clearlyUnlike(other.pixel(x, y), otherBackground))
                 return false;
     return true;
 }

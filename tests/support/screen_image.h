@@ -24,7 +24,7 @@ std::string describe(const ScreenRect& rect);
 
 // A run of pixel rows that hold something other than the area's background: one line of text.
 struct InkBand {
-    int top = 0;     // first row, from the top of the image
+    int top = 0; // first row, from the top of the image
     int height = 0;
 };
 

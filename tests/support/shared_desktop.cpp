@@ -31,14 +31,13 @@ constexpr int DRAG_STEPS = 4;
 
 // The taskbar shows the notification area and the window buttons only: no clock or monitors
 // that change the screen while a test looks at it.
-constexpr const char* WINDOW_MANAGER_PREFERENCES =
-    "TaskBarShowClock=0\n"
-    "TaskBarShowCPUStatus=0\n"
-    "TaskBarShowMEMStatus=0\n"
-    "TaskBarShowNetStatus=0\n"
-    "TaskBarShowMailboxStatus=0\n"
-    "TaskBarShowWorkspaces=0\n"
-    "TaskBarEnableSystemTray=1\n";
+constexpr const char* WINDOW_MANAGER_PREFERENCES = "TaskBarShowClock=0\n"
+                                                   "TaskBarShowCPUStatus=0\n"
+                                                   "TaskBarShowMEMStatus=0\n"
+                                                   "TaskBarShowNetStatus=0\n"
+                                                   "TaskBarShowMailboxStatus=0\n"
+                                                   "TaskBarShowWorkspaces=0\n"
+                                                   "TaskBarEnableSystemTray=1\n";
 
 template <typename Condition>
 bool waitUntil(Condition condition)
@@ -94,9 +93,9 @@ DesktopWindow parseWindowReport(unsigned long id, const std::string& report)
             window.viewable = line.find("IsViewable") != std::string::npos;
         else if (line.find("Override Redirect State:") != std::string::npos)
             window.overrideRedirect = line.find("yes") != std::string::npos;
-        else if (!readNumber(line, "Absolute upper-left X:", window.rect.x)
-                 && !readNumber(line, "Absolute upper-left Y:", window.rect.y)
-                 && !readNumber(line, "Width:", window.rect.width))
+        else if (!readNumber(line, "Absolute upper-left X:", window.rect.x) &&
+                 !readNumber(line, "Absolute upper-left Y:", window.rect.y) &&
+                 !readNumber(line, "Width:", window.rect.width))
             readNumber(line, "Height:", window.rect.height);
     }
     return window;
@@ -107,7 +106,7 @@ DesktopWindow parseWindowReport(unsigned long id, const std::string& report)
 // client library is asked directly; it is loaded here so that the tests need no X headers.
 class SelectionProbe {
 public:
-    SelectionProbe() : library_(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {}
+    SelectionProbe() : library_(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) { }
     ~SelectionProbe()
     {
         if (library_ != nullptr)
@@ -142,7 +141,7 @@ private:
     void* library_;
 };
 
-}
+} // namespace
 
 SharedDesktop::SharedDesktop()
 {
@@ -173,20 +172,24 @@ SharedDesktop::~SharedDesktop()
 
 bool SharedDesktop::startServer()
 {
-    std::string geometry = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
+    std::string geometry =
+        std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
     const int number = startOnFreeDisplay(FIRST_DISPLAY, DISPLAY_RANGE, [&](int free) {
         server_.emplace(startProcess({"/bin/sh", "-c", "exec unshare --net Xvfb \"$@\" 2>&1", "sh",
-                                      ":" + std::to_string(free), "-screen", "0", geometry, "-nolisten",
-                                      "tcp", "-noreset"}));
+                                      ":" + std::to_string(free), "-screen", "0", geometry,
+                                      "-nolisten", "tcp", "-noreset"}));
         return server_->pid();
     });
     if (number < 0) {
-        failure_ = "no X server on a free display number: " + (server_ ? server_->output() : "none free");
+        failure_ =
+            "no X server on a free display number: " + (server_ ? server_->output() : "none free");
         stop(server_);
         return false;
     }
     display_ = "unix:" + std::to_string(number);
-    const bool up = waitUntil([&] { return server_->wait(0) != -1 || !run({"xwininfo", "-root"}).empty(); });
+    const bool up = waitUntil([&] {
+        return server_->wait(0) != -1 || !run({"xwininfo", "-root"}).empty();
+    });
     if (up && server_->wait(0) == -1) {
         displayNumber_ = number;
         return true;
@@ -201,10 +204,11 @@ void SharedDesktop::startWindowManager()
     std::filesystem::create_directories(home_ / ".icewm");
     std::ofstream(home_ / ".icewm" / "preferences") << WINDOW_MANAGER_PREFERENCES;
     windowManager_.emplace(startClient({"icewm"}, {"HOME=" + home_.string()}));
-    if (waitUntil([&] { return windowManager_->wait(0) != -1 || notificationAreaReady(); })
-        && windowManager_->wait(0) == -1)
+    if (waitUntil([&] { return windowManager_->wait(0) != -1 || notificationAreaReady(); }) &&
+        windowManager_->wait(0) == -1)
         return;
-    failure_ = "the window manager did not bring up its notification area: " + windowManager_->output();
+    failure_ =
+        "the window manager did not bring up its notification area: " + windowManager_->output();
 }
 
 bool SharedDesktop::notificationAreaReady() const
@@ -240,8 +244,8 @@ std::vector<std::string> SharedDesktop::clientEnvironment() const
 
 std::string SharedDesktop::run(const std::vector<std::string>& command, bool withErrors) const
 {
-    std::vector<std::string> shell = {"/bin/sh", "-c", withErrors ? "exec \"$@\" 2>&1" : "exec \"$@\" 2>/dev/null",
-                                      "sh"};
+    std::vector<std::string> shell = {
+        "/bin/sh", "-c", withErrors ? "exec \"$@\" 2>&1" : "exec \"$@\" 2>/dev/null", "sh"};
     shell.insert(shell.end(), command.begin(), command.end());
     HostProcess tool = startProcess(shell, {"DISPLAY=" + display_});
     if (tool.wait(TOOL_TIMEOUT_MS) == -1)
@@ -307,8 +311,8 @@ void SharedDesktop::click(int x, int y) const
 
 void SharedDesktop::drag(int fromX, int fromY, int toX, int toY) const
 {
-    std::vector<std::string> command = {"xdotool", "mousemove", std::to_string(fromX),
-                                        std::to_string(fromY), "mousedown", "1"};
+    std::vector<std::string> command = {
+        "xdotool", "mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"};
     for (int step = 1; step <= DRAG_STEPS; ++step) {
         int x = fromX + (toX - fromX) * step / DRAG_STEPS;
         int y = fromY + (toY - fromY) * step / DRAG_STEPS;

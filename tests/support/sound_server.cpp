@@ -27,7 +27,7 @@ int recordingsMade = 0;
 // A fifth of a second of the recording's 48 kHz 16-bit mono samples.
 constexpr std::uintmax_t TAIL_BYTES = 48000 * 2 / 5;
 
-}  // namespace
+} // namespace
 
 SoundServer::SoundServer() : folder_(makeTemporaryFolder("quillmere-sound"))
 {
@@ -37,15 +37,14 @@ SoundServer::SoundServer() : folder_(makeTemporaryFolder("quillmere-sound"))
     setenv("HOME", folder_.c_str(), 1);
     setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
     pid_ = startProgram({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                         "--use-pid-file=no", "--realtime=no", "--high-priority=no",
-                         "-L", std::string("module-null-sink sink_name=") + sinkName,
-                         "-L",
+                         "--use-pid-file=no", "--realtime=no", "--high-priority=no", "-L",
+                         std::string("module-null-sink sink_name=") + sinkName, "-L",
                          "module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
                         folder_ / "server.log");
     // The socket comes with the last module, so once it is there the sink is too.
-    const bool ready = pid_ > 0 && waitFor([&] {
-        return std::filesystem::exists(socket) || hasExited(pid_);
-    }) && std::filesystem::exists(socket);
+    const bool ready = pid_ > 0 &&
+        waitFor([&] { return std::filesystem::exists(socket) || hasExited(pid_); }) &&
+        std::filesystem::exists(socket);
     if (!ready) {
         failure_ = "PulseAudio did not start (is the pulseaudio package installed?)";
         return;
@@ -71,13 +70,13 @@ SoundServer::~SoundServer()
 SoundRecording::SoundRecording(const SoundServer& server)
     : file_(server.folder() / ("recording-" + std::to_string(++recordingsMade) + ".raw"))
 {
-    pid_ = startProgram({"parec", "--latency-msec=20", "-d", server.monitorSource(),
-                         "--raw", "--format=s16le", "--rate=48000", "--channels=1", file_.string()},
+    pid_ = startProgram({"parec", "--latency-msec=20", "-d", server.monitorSource(), "--raw",
+                         "--format=s16le", "--rate=48000", "--channels=1", file_.string()},
                         server.folder() / "recorder.log");
     delivering_ = pid_ > 0 && waitFor([&] {
-        std::error_code missing;
-        return std::filesystem::file_size(file_, missing) > 0 && !missing;
-    });
+                      std::error_code missing;
+                      return std::filesystem::file_size(file_, missing) > 0 && !missing;
+                  });
 }
 
 SoundRecording::~SoundRecording()
@@ -102,9 +101,9 @@ void SoundRecording::stop()
 
 SoundMeasure SoundRecording::measure() const
 {
-    const std::string statistics = commandOutput(
-        "sox -t raw -r 48000 -e signed -b 16 -c 1 '" + file_.string() +
-        "' -n silence 1 0.001 1% reverse silence 1 0.001 1% reverse stat 2>&1");
+    const std::string statistics =
+        commandOutput("sox -t raw -r 48000 -e signed -b 16 -c 1 '" + file_.string() +
+                      "' -n silence 1 0.001 1% reverse silence 1 0.001 1% reverse stat 2>&1");
     return {numberAfter(statistics, R"(Length \(seconds\))"),
             numberAfter(statistics, "Rough +frequency")};
 }

@@ -35,8 +35,8 @@ private:
 
 // What a recording holds, as sox measures it after cutting the silence at both ends.
 struct SoundMeasure {
-    double seconds = 0;         // from the first to the last sound
-    double roughFrequency = 0;  // sox's rough estimate, in Hz
+    double seconds = 0;        // from the first to the last sound
+    double roughFrequency = 0; // sox's rough estimate, in Hz
 };
 
 // Records the sink's monitor from construction to stop(), as 48 kHz 16-bit mono; what played

@@ -33,7 +33,8 @@ std::string temporaryFile(const char* purpose)
     std::string path = std::string(tmp ? tmp : "/tmp") + "/quillmere-" + purpose + "-XXXXXX";
     int fd = mkstemp(path.data());
     if (fd < 0)
-        throw std::runtime_error("cannot make a temporary file: " + std::string(std::strerror(errno)));
+        throw std::runtime_error("cannot make a temporary file: " +
+                                 std::string(std::strerror(errno)));
     close(fd);
     return path;
 }
@@ -108,8 +109,8 @@ pid_t spawn(std::vector<std::string> command, std::vector<std::string> environme
 // Runs the harness script to its end; the script's error output on failure, else empty.
 std::string runScript(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh", "/bin/bash",
-                                        scriptPath()};
+    std::vector<std::string> command = {"/bin/sh", "-c",        "exec \"$@\" 2>&1",
+                                        "sh",      "/bin/bash", scriptPath()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::string messages = temporaryFile("testnet");
     int input;
@@ -263,8 +264,8 @@ void TestNetwork::enter(int host)
 {
     int hostNamespace = openNamespace("/run/netns/" + networkName + "-" + std::to_string(host));
     int entered = setns(hostNamespace, CLONE_NEWNET);
-    std::string failure = entered == 0 ? takeHostName(hostList.at(host - 1).name)
-                                       : std::string(std::strerror(errno));
+    std::string failure =
+        entered == 0 ? takeHostName(hostList.at(host - 1).name) : std::string(std::strerror(errno));
     close(hostNamespace);
     if (!failure.empty())
         throw std::runtime_error("cannot enter host " + std::to_string(host) + ": " + failure);
@@ -273,8 +274,8 @@ void TestNetwork::enter(int host)
 void TestNetwork::leave()
 {
     if (setns(ownNetworkNamespace, CLONE_NEWNET) != 0 || setns(ownUtsNamespace, CLONE_NEWUTS) != 0)
-        throw std::runtime_error("cannot return to the test's namespaces: "
-                                 + std::string(std::strerror(errno)));
+        throw std::runtime_error("cannot return to the test's namespaces: " +
+                                 std::string(std::strerror(errno)));
 }
 
 HostProcess TestNetwork::start(int host, const std::vector<std::string>& command,

@@ -86,6 +86,6 @@ private:
 HostProcess startProcess(const std::vector<std::string>& command,
                          const std::vector<std::string>& environment = {});
 
-#define SKIP_WITHOUT_TEST_NETWORK(net) \
-    if (!(net).ready())                \
+#define SKIP_WITHOUT_TEST_NETWORK(net)                                                             \
+    if (!(net).ready())                                                                            \
     GTEST_SKIP() << (net).skipReason()

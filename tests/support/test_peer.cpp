@@ -31,7 +31,7 @@ bool readable(int socketHandle, std::chrono::milliseconds timeout)
     return poll(&waiting, 1, static_cast<int>(timeout.count())) == 1;
 }
 
-}
+} // namespace
 
 TestPeer::TestPeer(const std::string& address) : boundAddress(address)
 {
@@ -105,7 +105,8 @@ std::vector<std::string> OutgoingCapture::drain(std::chrono::milliseconds quiet)
         if (ntohs(udpHeader->dest) != UDP_PORT)
             continue;
         const char* payload = reinterpret_cast<const char*>(packet + udpOffset + sizeof(udphdr));
-        payloads.emplace_back(payload, static_cast<std::size_t>(length) - udpOffset - sizeof(udphdr));
+        payloads.emplace_back(payload,
+                              static_cast<std::size_t>(length) - udpOffset - sizeof(udphdr));
     }
     return payloads;
 }

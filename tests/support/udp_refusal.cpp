@@ -21,7 +21,7 @@ constexpr unsigned NATIVE_ARCH = AUDIT_ARCH_AARCH64;
 constexpr unsigned NATIVE_ARCH = 0;
 #endif
 
-constexpr unsigned SOCKET_TYPE_MASK = 0xf;   // the type without SOCK_NONBLOCK and SOCK_CLOEXEC
+constexpr unsigned SOCKET_TYPE_MASK = 0xf; // the type without SOCK_NONBLOCK and SOCK_CLOEXEC
 
 // Installs the filter for the calling thread, behind a check that the system call comes from
 // the native architecture; whatever else the body does not decide is allowed.
@@ -36,8 +36,8 @@ bool installFilter(std::vector<sock_filter> body)
     };
     program.insert(program.end(), body.begin(), body.end());
     sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
-        && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 } // namespace

@@ -15,15 +15,15 @@ namespace {
 // The lowest display numbers, which the desktops that tests share leave alone.
 constexpr int DISPLAY_COUNT = 100;
 
-}  // namespace
+} // namespace
 
 VirtualDesktop::VirtualDesktop(WindowManager windowManager)
     : folder_(makeTemporaryFolder("quillmere-desktop"))
 {
     const int number = startOnFreeDisplay(0, DISPLAY_COUNT, [&](int free) {
-        displayPid_ = startProgram({"Xvfb", ":" + std::to_string(free), "-screen", "0", "1024x768x24",
-                                    "-nolisten", "tcp"},
-                                   folder_ / "display.log");
+        displayPid_ = startProgram(
+            {"Xvfb", ":" + std::to_string(free), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            folder_ / "display.log");
         return displayPid_;
     });
     if (number < 0) {
@@ -39,7 +39,7 @@ VirtualDesktop::VirtualDesktop(WindowManager windowManager)
     windowManagerPid_ = startProgram({"icewm"}, folder_ / "window-manager.log");
     const bool taskBarShown = waitFor([] {
         return commandOutput("xwininfo -root -tree 2>/dev/null").find("\"SystemTray\"") !=
-               std::string::npos;
+            std::string::npos;
     });
     if (!taskBarShown)
         failure_ = "icewm did not show its task bar (is the icewm package installed?)";

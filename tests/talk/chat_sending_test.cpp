@@ -114,4 +114,4 @@ TEST_F(ChatSending, RecordedAddressStaysAfterTheTablesAddressChanges)
     EXPECT_EQ(attic->receive(ARRIVAL), endMark());
 }
 
-}  // namespace
+} // namespace

@@ -96,7 +96,7 @@ void PrintTo(const ShownLine& line, std::ostream* out)
     *out << line.label;
 }
 
-class ChatLineShown : public ChatWindows, public ::testing::WithParamInterface<ShownLine> {};
+class ChatLineShown : public ChatWindows, public ::testing::WithParamInterface<ShownLine> { };
 
 // The writer's first three characters, whole, then ">" and the text, all as plain text, as is
 // the writer's name in the title; text that is not UTF-8 came from a Windows peer and reads as
@@ -116,9 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownLine{"LongName", "KITCHEN", u"KITCHEN", "hi", u"KIT>hi"},
         ShownLine{"ShortName", "AB", u"AB", "hi", u"AB>hi"},
         ShownLine{"TwoByteCharacterInName", "J\xC3\xBCrgen", u"Jürgen", "hi", u"Jür>hi"},
-        ShownLine{"ThreeByteCharactersInName",
-                  "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE", u"日本語の", "hi",
-                  u"日本語>hi"},
+        ShownLine{"ThreeByteCharactersInName", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE",
+                  u"日本語の", "hi", u"日本語>hi"},
         ShownLine{"Windows1252Name", "\xC4RGER", u"ÄRGER", "hi", u"ÄRG>hi"},
         ShownLine{"MarkupName", "<b>X</b>", u"<b>X</b>", "hi", u"<b>>hi"},
         ShownLine{"Windows1252Text", "AB", u"AB", "caf\xE9 \x80", u"AB>café €"},
@@ -203,4 +202,4 @@ TEST_F(ChatWindows, EscapeClosesTheWindowThroughTheMainLoop)
     EXPECT_EQ(chatHistoryOf(chatWindowOf("BEDROOM")), QStringList{"BED>again"});
 }
 
-}  // namespace
+} // namespace

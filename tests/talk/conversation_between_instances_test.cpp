@@ -164,7 +164,8 @@ bool hideChecked()
 TEST(BetweenInstances, RingShowsTheOthersHiddenHostsWindow)
 {
     if (!inRole("BRAVO")) {
-        converse(IDM_RING, [] {}, [] {});
+        converse(
+            IDM_RING, [] {}, [] {});
         return;
     }
     ConfigHome config;
@@ -176,8 +177,8 @@ TEST(BetweenInstances, RingShowsTheOthersHiddenHostsWindow)
         inprocess::waitForStartup();
         ASSERT_TRUE(
             inprocess::onGui([] { return trayIconAdded && !IsWindowVisible(hostsWindow); }));
-        ASSERT_TRUE(inprocess::waitUntil([] { return IsWindowVisible(hostsWindow) != 0; },
-                                         PEER_HEARD));
+        ASSERT_TRUE(
+            inprocess::waitUntil([] { return IsWindowVisible(hostsWindow) != 0; }, PEER_HEARD));
         EXPECT_FALSE(inprocess::onGui(hideChecked));
     });
     EXPECT_EQ(exitCode, 0);
@@ -189,8 +190,8 @@ TEST(BetweenInstances, InfoOpensAWindowWithTheTwoLinesOfTheOthersReport)
     converse(
         IDM_INFO,
         [] {
-            ASSERT_TRUE(inprocess::waitUntil([] { return findInfoSlot("BRAVO") != -1; },
-                                             PEER_HEARD));
+            ASSERT_TRUE(
+                inprocess::waitUntil([] { return findInfoSlot("BRAVO") != -1; }, PEER_HEARD));
             QStringList items = inprocess::onGui(
                 [] { return infoItemsOf(infoSlots[findInfoSlot("BRAVO")].window); });
             ASSERT_EQ(items.size(), 2);
@@ -203,4 +204,4 @@ TEST(BetweenInstances, InfoOpensAWindowWithTheTwoLinesOfTheOthersReport)
         });
 }
 
-}  // namespace
+} // namespace

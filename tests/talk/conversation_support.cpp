@@ -80,15 +80,15 @@ int runUpToMark()
     return handled;
 }
 
-}  // namespace
+} // namespace
 
 void setUpConversationWindows(const QStringList& listedHosts)
 {
     appInstance = &moduleResources;
     InitCommonControls();
     registerTestHostsWindowClass();
-    hostsWindow = CreateDialogParamA(appInstance, MAKEINTRESOURCEA(IDD_HOSTS_WINDOW), nullptr,
-                                     nullptr, 0);
+    hostsWindow =
+        CreateDialogParamA(appInstance, MAKEINTRESOURCEA(IDD_HOSTS_WINDOW), nullptr, nullptr, 0);
     hostsListBox = GetDlgItem(hostsWindow, IDC_LIST);
     for (const QString& name : listedHosts)
         SendMessageA(hostsListBox, LB_ADDSTRING, 0,
@@ -107,8 +107,7 @@ int hostsListSelectionNotifications()
 
 void runQueuedMessages()
 {
-    while (runUpToMark() > 0) {
-    }
+    while (runUpToMark() > 0) { }
 }
 
 // The sampling timer wakes the loop at least every sampleMs.

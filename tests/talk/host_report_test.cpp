@@ -28,7 +28,7 @@ void PrintTo(const OnSinceCase& onSince, std::ostream* out)
 }
 
 // The locale is read once, at its first use, so every case runs as a test of its own.
-class OnSinceLine : public ::testing::TestWithParam<OnSinceCase> {};
+class OnSinceLine : public ::testing::TestWithParam<OnSinceCase> { };
 
 // The long date where it fits its 31 characters, else the short one; the time with seconds.
 TEST_P(OnSinceLine, ShowsTheStartInTheUsersLocale)
@@ -88,10 +88,10 @@ TEST(HostReport, IsBothLinesAndStaysWithinItsRoom)
 
     std::size_t length = std::strlen(report);
     EXPECT_LE(length, 138u);
-    EXPECT_EQ(std::string(report), "On since\t23/12/2026 22:23:20\nOperating system\tLinux "
-                                       + kernelVersion() + "\n");
+    EXPECT_EQ(std::string(report),
+              "On since\t23/12/2026 22:23:20\nOperating system\tLinux " + kernelVersion() + "\n");
     EXPECT_EQ(std::string(report + length + 1, sizeof report - length - 1),
               std::string(sizeof report - length - 1, 'X'));
 }
 
-}  // namespace
+} // namespace

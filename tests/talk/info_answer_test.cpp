@@ -65,8 +65,8 @@ TEST_F(InfoAnswer, ReplyGoesToTheRequestsSourceEvenWhenTheTableHoldsAnother)
 {
     hostTable.addOrUpdate("BRAVO", addressOfHost(3), 0);
     bravo->sendTo(TestNetwork::address(1), datagram(DG_INFO_REQUEST, "BRAVO"));
-    ASSERT_TRUE(runMessagesUntil([] { return std::strncmp(receiveBuffer, "On since", 8) == 0; },
-                                 10000));
+    ASSERT_TRUE(
+        runMessagesUntil([] { return std::strncmp(receiveBuffer, "On since", 8) == 0; }, 10000));
     network.sendTo(DG_PRESENCE, addressOfHost(3), 0, "");
 
     std::optional<std::string> reply = bravo->receive(ARRIVAL);
@@ -96,4 +96,4 @@ TEST_F(InfoAnswer, AskingTheOwnEntryOpensAWindowWithTheOwnReport)
     EXPECT_EQ(infoItemsOf(window).size(), 2);
 }
 
-}  // namespace
+} // namespace

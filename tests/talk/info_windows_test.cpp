@@ -34,7 +34,7 @@ void PrintTo(const ReportShown& report, std::ostream* out)
     *out << report.label;
 }
 
-class InfoWindowItems : public InfoWindows, public ::testing::WithParamInterface<ReportShown> {};
+class InfoWindowItems : public InfoWindows, public ::testing::WithParamInterface<ReportShown> { };
 
 // One item per line, tabs shown as spaces, plain text; a line feed that ends the text adds no
 // item, one between two others leaves an empty item, and a carriage return is no line end.
@@ -49,20 +49,19 @@ TEST_P(InfoWindowItems, AreTheLinesOfTheReply)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, InfoWindowItems,
-    ::testing::Values(
-        ReportShown{"HostReport",
-                    "On since\tWednesday, 23 December 2026 22:23:20\n"
-                    "Operating system\tLinux 6.1.0\n",
-                    {"On since Wednesday, 23 December 2026 22:23:20",
-                     "Operating system Linux 6.1.0"}},
-        ReportShown{"NoFinalLineFeed", "first\nsecond", {"first", "second"}},
-        ReportShown{"EmptyMiddleLine", "first\n\nthird\n", {"first", "", "third"}},
-        ReportShown{"Empty", "", {}},
-        ReportShown{"OnlyALineFeed", "\n", {""}},
-        ReportShown{"CarriageReturnsKept", "dos\r\nlines\r\n", {"dos\r", "lines\r"}},
-        ReportShown{"EachTabASpace", "a\t\tb", {"a  b"}},
-        ReportShown{"Windows1252AndMarkupAsText", "caf\xE9\n<b>bold</b> &amp;",
-                    {QString::fromUtf8("caf\xC3\xA9"), "<b>bold</b> &amp;"}}),
+    ::testing::Values(ReportShown{"HostReport",
+                                  "On since\tWednesday, 23 December 2026 22:23:20\n"
+                                  "Operating system\tLinux 6.1.0\n",
+                                  {"On since Wednesday, 23 December 2026 22:23:20",
+                                   "Operating system Linux 6.1.0"}},
+                      ReportShown{"NoFinalLineFeed", "first\nsecond", {"first", "second"}},
+                      ReportShown{"EmptyMiddleLine", "first\n\nthird\n", {"first", "", "third"}},
+                      ReportShown{"Empty", "", {}}, ReportShown{"OnlyALineFeed", "\n", {""}},
+                      ReportShown{"CarriageReturnsKept", "dos\r\nlines\r\n", {"dos\r", "lines\r"}},
+                      ReportShown{"EachTabASpace", "a\t\tb", {"a  b"}},
+                      ReportShown{"Windows1252AndMarkupAsText",
+                                  "caf\xE9\n<b>bold</b> &amp;",
+                                  {QString::fromUtf8("caf\xC3\xA9"), "<b>bold</b> &amp;"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A peer's report may have lines longer than any of ours: they are shown whole.
@@ -113,4 +112,4 @@ TEST_F(InfoWindows, SixtyFourWindowsAndOneMore)
     EXPECT_EQ(findInfoSlot("EXTRA"), 7);
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ public:
         LRESULT selection;
     };
 
-    SelectionRecord() : start(std::chrono::steady_clock::now()), current(selection()) {}
+    SelectionRecord() : start(std::chrono::steady_clock::now()), current(selection()) { }
 
     void sample()
     {
@@ -170,4 +170,4 @@ TEST(RingAlertAtExit, ExitingWhileRingThreadsRunNeitherCrashesNorHangs)
         ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+} // namespace

@@ -152,4 +152,4 @@ TEST_F(RingSound, WithPlayWaveOnRingIsTheSystemSoundOnceAndNoTone)
     EXPECT_GT(std::abs(bursts[0].frequency - 160), 20);
 }
 
-}  // namespace
+} // namespace
