@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "net/datagram.h"
-#include "platform/ansi_text.h"
+#include "platform/kernel/ansi_text.h"
 
 namespace {
 

@@ -77,7 +77,3 @@ struct ModuleResources {
 
 // The resources linked into the program; defined in res/.
 extern const ModuleResources moduleResources;
-
-// Resource names are numbers, given as MAKEINTRESOURCEA(n) or in the "#n" string form.
-// Gives the number, or -1 for a name that is neither.
-int resourceNumber(LPCSTR name);

@@ -20,7 +20,7 @@
 #include "hosts/host_table.h"
 #include "hosts/hosts_list.h"
 #include "net/network.h"
-#include "platform/window_object.h"
+#include "platform/user/window_object.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/hosts_list_clicks.h"

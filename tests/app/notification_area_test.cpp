@@ -19,7 +19,7 @@
 #include "app/process_handles.h"
 #include "app/splash_panel.h"
 #include "app/tray_icon.h"
-#include "platform/qt_application.h"
+#include "platform/qt/qt_application.h"
 #include "res/resource_ids.h"
 #include "support/child_process.h"
 #include "support/config_home.h"

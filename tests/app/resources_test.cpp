@@ -5,6 +5,7 @@
 
 #include "platform/common_controls.h"
 #include "platform/resources.h"
+#include "platform/user/resource_lookup.h"
 #include "res/resource_ids.h"
 
 namespace {

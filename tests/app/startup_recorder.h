@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt_application.h"
-#include "platform/window_object.h"
+#include "platform/qt/qt_application.h"
+#include "platform/user/window_object.h"
 #include "res/resource_ids.h"
 
 // Each text of the status line is seen as it is painted: the panel repaints at once, as

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "net/datagram.h"
-#include "platform/qt_application.h"
+#include "platform/qt/qt_application.h"
 #include "res/resource_ids.h"
 
 namespace {

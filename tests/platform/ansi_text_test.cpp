@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ansi_text.h"
 #include "platform/kernel.h"
+#include "platform/kernel/ansi_text.h"
 
 namespace {
 

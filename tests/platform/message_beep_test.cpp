@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
-#include "platform/qt_application.h"
+#include "platform/qt/qt_application.h"
 #include "platform/user_interface.h"
 #include "support/sound_server.h"
 

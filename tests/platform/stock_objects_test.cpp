@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/brush_handle.h"
 #include "platform/gdi.h"
+#include "platform/gdi/brush_handle.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/icon_handle.h"
+#include "platform/user/icon_handle.h"
 #include "ui_fixture.h"
 
 namespace ui_test {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/common_controls.h"
-#include "platform/qt_application.h"
+#include "platform/qt/qt_application.h"
 #include "platform/resources.h"
+#include "platform/user/window_object.h"
 #include "platform/user_interface.h"
-#include "platform/window_object.h"
 
 namespace ui_test {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/process_handles.h"
-#include "platform/window_object.h"
+#include "platform/user/window_object.h"
 #include "support/program_in_process.h"
 
 void clickHostsListLine(const std::string& name)

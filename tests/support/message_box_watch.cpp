@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 
-#include "platform/qt_application.h"
+#include "platform/qt/qt_application.h"
 
 namespace {
 constexpr int LOOK_INTERVAL_MS = 10;

@@ -11,7 +11,7 @@
 #include "app/splash_panel.h"
 #include "app/tray_icon.h"
 #include "platform/kernel.h"
-#include "platform/qt_application.h"
+#include "platform/qt/qt_application.h"
 #include "platform/resources.h"
 #include "res/resource_ids.h"
 #include "support/program_host.h"

@@ -12,7 +12,7 @@
 #include "platform/common_controls.h"
 #include "platform/resources.h"
 #include "platform/sockets.h"
-#include "platform/window_object.h"
+#include "platform/user/window_object.h"
 #include "res/resource_ids.h"
 #include "support/test_network.h"
 #include "talk/chat_windows.h"

@@ -1,0 +1,81 @@
+// The local time and its formats in the user's locale, which is Qt's system locale.
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+
+#include "platform/kernel.h"
+#include "platform/kernel/ansi_text.h"
+
+namespace {
+
+// Copies a formatted text as Windows does: gives the bytes written with the terminator, or 0
+// when the text did not fit; even then the buffer holds what fits, cut between characters,
+// so that a caller who does not look at the result still gets a terminated text. A buffer
+// size of 0 asks for the size needed.
+int copyFormatted(const QString& text, LPSTR buffer, int bufferSize)
+{
+    const int needed = static_cast<int>(text.toUtf8().size()) + 1;
+    if (bufferSize == 0)
+        return needed;
+    if (buffer == nullptr || bufferSize < 0)
+        return 0;
+    return qStringToAnsi(text, buffer, bufferSize) + 1 == needed ? needed : 0;
+}
+
+// The locale's long time format has the seconds, as Windows' time format does, but also the
+// time zone, which Windows' has not: the zone field goes, with the brackets some locales put
+// around it.
+QString timeFormatWithSeconds(const QLocale& locale)
+{
+    const QString longFormat = locale.timeFormat(QLocale::LongFormat);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : longFormat) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u't')
+            format += c;
+    }
+    return format.remove(QStringLiteral("()")).trimmed();
+}
+
+} // namespace
+
+void GetLocalTime(SYSTEMTIME* time)
+{
+    if (time == nullptr)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime clock = now.time();
+    *time = {static_cast<WORD>(date.year()),          static_cast<WORD>(date.month()),
+             static_cast<WORD>(date.dayOfWeek() % 7), static_cast<WORD>(date.day()),
+             static_cast<WORD>(clock.hour()),         static_cast<WORD>(clock.minute()),
+             static_cast<WORD>(clock.second()),       static_cast<WORD>(clock.msec())};
+}
+
+// Every locale identifier means the user's locale, and format pictures are not something the
+// program uses: a picture fails.
+int GetDateFormatA(LCID, DWORD flags, const SYSTEMTIME* date, LPCSTR format, LPSTR buffer,
+                   int bufferSize)
+{
+    if (date == nullptr || format != nullptr)
+        return 0;
+    const QDate day(date->wYear, date->wMonth, date->wDay);
+    if (!day.isValid())
+        return 0;
+    const auto length = (flags & DATE_LONGDATE) != 0 ? QLocale::LongFormat : QLocale::ShortFormat;
+    return copyFormatted(QLocale::system().toString(day, length), buffer, bufferSize);
+}
+
+int GetTimeFormatA(LCID, DWORD, const SYSTEMTIME* time, LPCSTR format, LPSTR buffer, int bufferSize)
+{
+    if (time == nullptr || format != nullptr)
+        return 0;
+    const QTime clock(time->wHour, time->wMinute, time->wSecond);
+    if (!clock.isValid())
+        return 0;
+    const QLocale locale = QLocale::system();
+    return copyFormatted(locale.toString(clock, timeFormatWithSeconds(locale)), buffer, bufferSize);
+}

@@ -1,0 +1,98 @@
+// The notification-area icon on QSystemTrayIcon. Icons are told apart by their window and
+// identifier, as the shell tells them apart; clicks come back to the window as its callback
+// message, with the identifier and the mouse message.
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include "platform/kernel/ansi_text.h"
+#include "platform/qt/qt_application.h"
+#include "platform/shell.h"
+#include "platform/user/icon_handle.h"
+#include "platform/user_interface.h"
+
+namespace {
+
+using IconKey = std::pair<HWND, UINT>;
+
+// The icons belong to the Qt application and go with it.
+std::map<IconKey, QSystemTrayIcon*>& trayIcons()
+{
+    static std::map<IconKey, QSystemTrayIcon*> icons;
+    return icons;
+}
+
+// Qt reports activations, not buttons; each becomes the mouse message that starts it.
+LPARAM mouseMessageFor(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        return WM_LBUTTONDOWN;
+    case QSystemTrayIcon::Context:
+        return WM_RBUTTONDOWN;
+    case QSystemTrayIcon::DoubleClick:
+        return WM_LBUTTONDBLCLK;
+    default:
+        return 0;
+    }
+}
+
+void postClicks(QSystemTrayIcon& icon, HWND window, UINT id, UINT callbackMessage)
+{
+    QObject::connect(&icon, &QSystemTrayIcon::activated, &icon,
+                     [window, id, callbackMessage](QSystemTrayIcon::ActivationReason reason) {
+                         if (const LPARAM mouse = mouseMessageFor(reason); mouse != 0)
+                             PostMessageA(window, callbackMessage, id, mouse);
+                     });
+}
+
+// The icon is copied: the program destroys its handle right after adding.
+BOOL addIcon(const NOTIFYICONDATAA& data)
+{
+    QApplication& application = qtApplication();
+    const IconKey key{data.hWnd, data.uID};
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || trayIcons().contains(key))
+        return FALSE;
+    auto* icon = new QSystemTrayIcon(&application);
+    if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
+        icon->setIcon(data.hIcon->icon);
+    if ((data.uFlags & NIF_TIP) != 0) {
+        const auto tipLength = static_cast<int>(strnlen(data.szTip, sizeof data.szTip));
+        icon->setToolTip(ansiToQString(data.szTip, tipLength));
+    }
+    if ((data.uFlags & NIF_MESSAGE) != 0)
+        postClicks(*icon, data.hWnd, data.uID, data.uCallbackMessage);
+    icon->show();
+    trayIcons().emplace(key, icon);
+    return TRUE;
+}
+
+BOOL deleteIcon(const NOTIFYICONDATAA& data)
+{
+    const auto found = trayIcons().find({data.hWnd, data.uID});
+    if (found == trayIcons().end())
+        return FALSE;
+    delete found->second;
+    trayIcons().erase(found);
+    return TRUE;
+}
+
+} // namespace
+
+// The program only adds and deletes its icon; other requests fail.
+BOOL Shell_NotifyIconA(DWORD command, NOTIFYICONDATAA* data)
+{
+    if (data == nullptr)
+        return FALSE;
+    switch (command) {
+    case NIM_ADD:
+        return addIcon(*data);
+    case NIM_DELETE:
+        return deleteIcon(*data);
+    default:
+        return FALSE;
+    }
+}

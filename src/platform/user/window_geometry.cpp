@@ -1,0 +1,155 @@
+#include "platform/user/window_geometry.h"
+
+#include "platform/user/window_object.h"
+
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+// Windows draws a 3-pixel frame around bordered top-level windows.
+constexpr int FRAME_WIDTH = 3;
+
+// Windows keeps window positions and sizes within 16 bits, whatever a caller asks for. A
+// position may come from anywhere (a preferences file), and far beyond that range the
+// arithmetic of a rectangle's edges would overflow.
+constexpr int COORDINATE_LIMIT = 32767;
+
+int limitedPosition(int value)
+{
+    return std::clamp(value, -COORDINATE_LIMIT - 1, COORDINATE_LIMIT);
+}
+
+int limitedSize(int value)
+{
+    return std::clamp(value, 0, COORDINATE_LIMIT);
+}
+
+bool hasFrame(const Window& window)
+{
+    if (window.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME))
+        return true;
+    if (window.exStyle & WS_EX_DLGMODALFRAME)
+        return true;
+    return window.isDialog && (window.style & DS_MODALFRAME);
+}
+
+// Whether the desktop shows the window by now: only then has it placed the frame. A window
+// just told to show may still stand where it was before it was hidden.
+bool shownByDesktop(const Window& window)
+{
+    const QWindow* handle = window.widget->windowHandle();
+    return window.widget->isVisible() && handle != nullptr && handle->isExposed();
+}
+
+} // namespace
+
+QMargins nonClientMargins(const Window& window)
+{
+    if (window.isChild() || !hasFrame(window))
+        return {};
+    int caption = (window.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYSMCAPTION) : 0;
+    return QMargins(FRAME_WIDTH, FRAME_WIDTH + caption, FRAME_WIDTH, FRAME_WIDTH);
+}
+
+QPoint clientOriginOnScreen(const Window& window)
+{
+    if (window.widget == nullptr)
+        return {};
+    if (!window.isChild())
+        return window.widget->geometry().topLeft();
+    Window* parent = findWindow(window.parent);
+    QPoint parentOrigin = parent != nullptr ? clientOriginOnScreen(*parent) : QPoint();
+    return parentOrigin + window.widget->pos();
+}
+
+// Where the program sees a top-level window's outer corner: the corner of the desktop's own
+// frame, less the shift by which the desktop placed that frame away from the corner asked for.
+// Window managers differ there (one honours the corner, another offsets it by its border or
+// its title bar); without the shift a saved position would creep by it on every run.
+QPoint outerCorner(Window& window)
+{
+    const QPoint actual = window.widget->frameGeometry().topLeft();
+    const bool placedByDesktop = window.widget->frameGeometry() != window.widget->geometry() ||
+        actual != window.placedCorner.value_or(actual);
+    if (window.placedCorner && shownByDesktop(window) && placedByDesktop) {
+        window.desktopShift = actual - *window.placedCorner;
+        window.placedCorner.reset();
+    }
+    return actual - window.desktopShift;
+}
+
+QRect outerScreenRect(Window& window)
+{
+    if (window.widget == nullptr)
+        return {};
+    QRect client(clientOriginOnScreen(window), window.widget->size());
+    QRect outer = client.marginsAdded(nonClientMargins(window));
+    if (!window.isChild())
+        outer.moveTopLeft(outerCorner(window));
+    return outer;
+}
+
+void setOuterRect(Window& window, const QRect& rect)
+{
+    if (window.widget == nullptr)
+        return;
+    QRect client = rect.marginsRemoved(nonClientMargins(window));
+    client.setSize(client.size().expandedTo(QSize(0, 0)));
+    if (window.isChild()) {
+        window.widget->setGeometry(client);
+        return;
+    }
+    window.widget->resize(client.size());
+    // A shown window that keeps its corner is only resized: moving it would place it anew. One
+    // not yet shown is always moved, so that the desktop is asked for that corner rather than
+    // left to choose one of its own, and learns where the desktop put it.
+    if (window.widget->isVisible() && outerScreenRect(window).topLeft() == rect.topLeft())
+        return;
+    window.placedCorner = rect.topLeft();
+    window.widget->move(rect.topLeft());
+}
+
+void setShown(Window& window, bool shown)
+{
+    if (window.widget == nullptr || window.widget->isHidden() != shown)
+        return;
+    if (window.isChild()) {
+        window.widget->setVisible(shown);
+        return;
+    }
+    if (!shown) {
+        window.placedCorner = outerCorner(window);
+        window.widget->hide();
+        return;
+    }
+    window.widget->show();
+}
+
+BOOL GetWindowRect(HWND handle, RECT* rect)
+{
+    Window* window = findWindow(handle);
+    if (window == nullptr || rect == nullptr)
+        return FALSE;
+    QRect outer = outerScreenRect(*window);
+    *rect =
+        RECT{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
+{
+    Window* window = findWindow(handle);
+    if (window == nullptr || window->widget == nullptr)
+        return FALSE;
+    const QRect before = outerScreenRect(*window);
+    setOuterRect(
+        *window,
+        QRect(limitedPosition(x), limitedPosition(y), limitedSize(width), limitedSize(height)));
+    // A window given the rectangle it already has looks just as before; repainting it would
+    // only make the program wait for the X server, once every tick for the hosts window.
+    if (repaint && outerScreenRect(*window) != before)
+        window->widget->update();
+    return TRUE;
+}
