@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; ends with "N passed, N failed".
-# The suite runs twice: in the ordinary build, and in the sanitizer build (clang with
+# The formatting of the C++ files is checked first and counts as one test. The suite runs twice: in the ordinary build, and in the sanitizer build (clang with
 # AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz target briefly;
 # the last line counts both runs.
 set -uo pipefail
@@ -38,6 +38,12 @@ run_suite() {
     skipped=$((skipped + skips))
 }
 
+if "$root/scripts/check-format.sh"; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    status=1
+fi
 if BUILD_DIR=$build_dir "$root/scripts/build.sh"; then
     run_suite "$build_dir"
 else
