@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; ends with "N passed, N failed".
-# The formatting of the C++ files is checked first and counts as one test. The suite runs twice: in the ordinary build, and in the sanitizer build (clang with
-# AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz target briefly;
-# the last line counts both runs.
+# The formatting of the C++ files is checked first and counts as one test. The suite then runs
+# twice: in the ordinary build, and in the sanitizer build (clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer), which also runs each fuzz target briefly; the last line counts
+# all of it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test || exit 1
