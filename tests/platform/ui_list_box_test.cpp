@@ -76,6 +76,29 @@ TEST_F(ListBoxTest, MouseClickOnALineTellsTheParent)
     EXPECT_EQ(lineText(2), "charlie");
 }
 
+// Messages already queued when the user clicks, one of them emptying and refilling the list,
+// run after the parent has read the selection that the click made.
+TEST_F(ListBoxTest, ParentReadsTheClickedLineWhateverIsQueued)
+{
+    constexpr UINT WM_TEST_REFILL = WM_USER + 77;
+    std::vector<LRESULT> selectedAtNotification;
+    onReceived() = [&](const Received& one) {
+        if (one.message == WM_TEST_REFILL) {
+            SendMessageA(list, LB_RESETCONTENT, 0, 0);
+            for (const char* name : {"delta", "alpha", "charlie", "bravo"})
+                SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        }
+        if (one.message == WM_COMMAND && notificationCode(one.wParam) == LBN_SELCHANGE)
+            selectedAtNotification.push_back(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    };
+    PostMessageA(window, WM_TEST_REFILL, 0, 0);
+    QTest::mouseClick(listWidget()->viewport(), Qt::LeftButton, {}, centreOfLine(2));
+    runQueued();
+    onReceived() = nullptr;
+
+    EXPECT_EQ(selectedAtNotification, std::vector<LRESULT>{2});
+}
+
 TEST_F(ListBoxTest, ClickOnTheSelectedLineTellsTheParentAgain)
 {
     QTest::mouseClick(listWidget()->viewport(), Qt::LeftButton, {}, centreOfLine(1));

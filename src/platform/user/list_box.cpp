@@ -84,12 +84,14 @@ private:
     }
 
     // Only selection changes that the user makes are reported; the control's own messages
-    // never come this way.
+    // never come this way. The parent is told at once, as Windows sends the notification
+    // while it handles the click or key: a message queued before it, refilling the list,
+    // would otherwise run first and leave the parent reading no selection.
     void notifySelectionChange()
     {
         Window* window = findWindow(handle_);
         if (window != nullptr && (window->style & LBS_NOTIFY))
-            notifyParent(*window, LBN_SELCHANGE);
+            sendNotification(*window, LBN_SELCHANGE);
     }
 
     HWND handle_;
