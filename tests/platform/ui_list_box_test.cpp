@@ -203,6 +203,29 @@ TEST_F(ListBoxTest, LinesGoToTheirSortedPlaceWithoutRegardToCase)
               (std::vector<std::string>{"alpha", "bravo", "Bravo2", "Mike", "mike-2", "ZULU"}));
 }
 
+// Hyphens and apostrophes count only between names that are equal without them, the name
+// without them first; every other symbol sorts before digits, and digits before letters.
+TEST_F(ListBoxTest, SortedLinesFollowWindowsWordSort)
+{
+    const std::vector<std::string> windowsOrder = {
+        "coo",      "coop",       "co-op",     "coopa", "DESKTOP_Z", "DESKTOP1", "DESKTOPA",
+        "desktopb", "DESKTOP-Z9", "DESKTOPZA", "oneil", "o'neil",    "onex",
+    };
+    const std::vector<std::string> arrival = {
+        "DESKTOPZA", "o'neil", "DESKTOP-Z9", "coopa",     "DESKTOP1", "coo",  "onex",
+        "DESKTOPA",  "co-op",  "desktopb",   "DESKTOP_Z", "oneil",    "coop",
+    };
+    for (const auto& order : {arrival, windowsOrder}) {
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        for (const std::string& name : order)
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        std::vector<std::string> lines;
+        for (int line = 0; line < SendMessageA(list, LB_GETCOUNT, 0, 0); ++line)
+            lines.push_back(lineText(line));
+        EXPECT_EQ(lines, windowsOrder);
+    }
+}
+
 TEST_F(ListBoxTest, UnsortedListBoxAppends)
 {
     HWND dialog = openTalkDialog();

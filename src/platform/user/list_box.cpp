@@ -1,4 +1,3 @@
-#include <QCollator>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -8,6 +7,7 @@
 #include "platform/kernel/ansi_text.h"
 #include "platform/user/window_classes.h"
 #include "platform/user/window_object.h"
+#include "platform/user/word_sort.h"
 
 namespace {
 
@@ -103,24 +103,11 @@ QByteArray lineBytes(const QListWidgetItem* item)
     return item->data(Qt::UserRole).toByteArray();
 }
 
-// The order that Windows sorts list boxes in: the user's collation, without regard to case.
-// The C locale has no collation of its own; English order stands in for it.
-const QCollator& lineCollator()
-{
-    static QCollator* collator = [] {
-        QLocale locale = QLocale::system();
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English);
-        auto* made = new QCollator(locale);
-        made->setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return *collator;
-}
-
+// Lines that the word sort holds equal, and that differ in more than case, are ordered by
+// their characters.
 int compareLines(const QString& left, const QString& right)
 {
-    int order = lineCollator().compare(left, right);
+    int order = compareWordSort(left, right);
     return order != 0 ? order : left.compare(right, Qt::CaseInsensitive);
 }
 
