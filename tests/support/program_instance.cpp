@@ -22,10 +22,12 @@ std::filesystem::path programPath()
 ProgramInstance::ProgramInstance(std::string name, int host)
     : name_(std::move(name)), host_(host), folder_(makeTemporaryFolder("quillmere-user"))
 {
-    for (const char* part : {"home", "config", "runtime"})
+    // Programs refuse a runtime folder that others may read.
+    for (const char* part : {"home", "config", "runtime"}) {
         std::filesystem::create_directories(folder_ / part);
-    std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
+        std::filesystem::permissions(folder_ / part, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
 }
 
 ProgramInstance::~ProgramInstance()

@@ -15,11 +15,12 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = makeTemporaryFolder("quillmere-test");
     const std::filesystem::path home = folder / "home";
     const std::filesystem::path runtime = folder / "runtime";
-    std::filesystem::create_directories(home);
-    std::filesystem::create_directories(runtime);
     // Programs refuse a runtime folder that others may read.
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
+    for (const std::filesystem::path& own : {home, runtime}) {
+        std::filesystem::create_directories(own);
+        std::filesystem::permissions(own, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const int result = RUN_ALL_TESTS();
