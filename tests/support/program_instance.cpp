@@ -39,12 +39,19 @@ ProgramInstance::~ProgramInstance()
 
 void ProgramInstance::start(TestNetwork& network, const std::vector<std::string>& environment)
 {
+    const std::string noBus = "unix:path=" + (folder_ / "runtime" / "no-bus").string();
+    // As the tests themselves have it (tests/CMakeLists.txt), also for a test that changed its
+    // own: no bus, on which the program would reach the machine's accessibility bridge or input
+    // method, and nothing may start one on the desktop's behalf.
     std::vector<std::string> variables = {
         "HOME=" + (folder_ / "home").string(),
         "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
         "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
-        // No session bus: nothing may start one on the desktop's behalf.
-        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder_ / "runtime" / "no-bus").string(),
+        "DBUS_SESSION_BUS_ADDRESS=" + noBus,
+        "DBUS_SYSTEM_BUS_ADDRESS=" + noBus,
+        "NO_AT_BRIDGE=1",
+        "QT_ACCESSIBILITY=0",
+        "QT_IM_MODULE=none",
     };
     variables.insert(variables.end(), environment.begin(), environment.end());
     process_.reset();
