@@ -33,7 +33,6 @@ constexpr double BUTTON_ROW_Y = 86;
 constexpr int WINDOW_MANAGER_BORDER = 8;
 constexpr int HOSTS_WINDOW_LOOK_MS = 2000;
 constexpr const char* HOSTS_WINDOW_TITLE = "Net Hosts";
-constexpr const char* TRAY_EMBEDDER_TITLE = "YXTrayEmbedder";
 constexpr int PLACE_X = 1100;
 constexpr int FIRST_PLACE_Y = 20;
 constexpr int PLACE_SPACING = 240;
@@ -250,7 +249,7 @@ bool SimulatedLan::hostsWindowShown(const ProgramInstance& machine) const
 DesktopWindow SimulatedLan::trayIcon(const ProgramInstance& machine) const
 {
     return awaitWindow(machine, "icon in the notification area", [](const DesktopWindow& window) {
-        return window.viewable && window.parentTitle == TRAY_EMBEDDER_TITLE;
+        return window.viewable && TestDesktop::isTrayIcon(window);
     });
 }
 

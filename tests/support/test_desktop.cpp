@@ -326,10 +326,14 @@ std::vector<DesktopWindow> TestDesktop::trayIcons() const
     return icons;
 }
 
+bool TestDesktop::isTrayIcon(const DesktopWindow& window)
+{
+    return window.parentTitle == TRAY_EMBEDDER_TITLE;
+}
+
 bool TestDesktop::isShownMenu(const DesktopWindow& window) const
 {
-    return window.viewable && window.overrideRedirect &&
-        window.parentTitle != TRAY_EMBEDDER_TITLE &&
+    return window.viewable && window.overrideRedirect && !isTrayIcon(window) &&
         property(window.id, "_NET_WM_WINDOW_TYPE").find("TOOLTIP") == std::string::npos;
 }
 

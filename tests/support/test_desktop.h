@@ -74,6 +74,9 @@ public:
     std::vector<DesktopWindow> windowsTitled(const std::string& title) const;
     // The icons in the notification area, of any process.
     std::vector<DesktopWindow> trayIcons() const;
+    // Whether the window is an icon in the notification area, which embeds each icon's window
+    // in a window of its own.
+    static bool isTrayIcon(const DesktopWindow& window);
     // Whether the window is a popup menu that is shown: a window that the window manager
     // leaves alone, other than an icon in the notification area and a tooltip.
     bool isShownMenu(const DesktopWindow& window) const;
