@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/winsock/datagram_read_ahead.h"
 #include "platform/winsock/local_addresses.h"
 
 namespace {
@@ -45,28 +46,6 @@ void closeKeepingErrno(int fd)
     int error = errno;
     close(fd);
     errno = error;
-}
-
-// What the first datagram waiting on fd says about itself, without taking it: false when none
-// waits. interfaceIndex may be null.
-bool peek(int fd, timespec* arrival, unsigned* interfaceIndex)
-{
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timespec))];
-    msghdr message{};
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    if (recvmsg(fd, &message, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC) < 0)
-        return false;
-    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
-        if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_TIMESTAMPNS)
-            std::memcpy(arrival, CMSG_DATA(part), sizeof(*arrival));
-        if (part->cmsg_level == IPPROTO_IP && part->cmsg_type == IP_PKTINFO && interfaceIndex) {
-            in_pktinfo info;
-            std::memcpy(&info, CMSG_DATA(part), sizeof(info));
-            *interfaceIndex = static_cast<unsigned>(info.ipi_ifindex);
-        }
-    }
-    return true;
 }
 
 bool earlier(const timespec& a, const timespec& b)
@@ -129,8 +108,10 @@ int UdpEndpoint::bind(std::uint32_t address, std::uint16_t port)
         if (broadcastSocket >= 0)
             closeKeepingErrno(broadcastSocket);
         broadcastSocket = -1;
+        broadcastHeld.reset();
         return -1;
     }
+    unicastHeld = std::make_unique<DatagramReadAhead>(unicastSocket);
     bound = true;
     if (notifyWaiting)
         watch();
@@ -154,6 +135,7 @@ int UdpEndpoint::openBroadcastSocket(std::uint32_t localAddress, std::uint16_t p
         return -1;
     }
     broadcastSocket = fd;
+    broadcastHeld = std::make_unique<DatagramReadAhead>(fd);
     return 0;
 }
 
@@ -168,31 +150,56 @@ int UdpEndpoint::send(const char* data, int length, std::uint32_t address, std::
                                    sizeof(destination)));
 }
 
-// A broadcast that arrived on another interface belongs to another network: it is dropped here.
-bool UdpEndpoint::peekOwnBroadcast(timespec* arrival)
+// The held datagram that arrived first on either socket, or null when none waits.
+DatagramReadAhead* UdpEndpoint::earliestHeld()
 {
-    for (;;) {
-        unsigned arrivedOn = 0;
-        if (!peek(broadcastSocket, arrival, &arrivedOn))
-            return false;
-        if (arrivedOn == interfaceIndex)
-            return true;
-        recv(broadcastSocket, nullptr, 0, MSG_DONTWAIT);
-    }
+    if (!bound)
+        return nullptr;
+    lookAgainWhereNeeded();
+    DatagramReadAhead* unicast = unicastHeld.get();
+    DatagramReadAhead* broadcast = broadcastHeld.get();
+    if (broadcast == nullptr || broadcast->empty())
+        return unicast->empty() ? nullptr : unicast;
+    if (unicast->empty() || earlier(broadcast->arrival(), unicast->arrival()))
+        return broadcast;
+    return unicast;
 }
 
-// The socket of the pair whose waiting datagram arrived first, or -1 when none waits.
-int UdpEndpoint::nextSource()
+// Reads merge the two sockets by arrival, so a socket whose held datagrams are used up is looked
+// at again before the other one's are handed on, unless its last look emptied it and came after
+// the look that took what the other holds: what reached it since arrived after all of that.
+// Under a flood on one socket the other is thus looked at once a batch, not once a datagram.
+void UdpEndpoint::lookAgainWhereNeeded()
 {
-    timespec unicastArrival{};
-    timespec broadcastArrival{};
-    bool unicastWaits = peek(unicastSocket, &unicastArrival, nullptr);
-    bool broadcastWaits = broadcastSocket >= 0 && peekOwnBroadcast(&broadcastArrival);
-    if (!broadcastWaits)
-        return unicastWaits ? unicastSocket : -1;
-    if (!unicastWaits || earlier(broadcastArrival, unicastArrival))
-        return broadcastSocket;
-    return unicastSocket;
+    DatagramReadAhead* broadcast = broadcastHeld.get();
+    if (needsLook(*unicastHeld, broadcast))
+        unicastHeld->fill(++looks);
+    if (broadcast != nullptr && needsLook(*broadcast, unicastHeld.get()))
+        fillBroadcasts();
+}
+
+bool UdpEndpoint::needsLook(const DatagramReadAhead& batch, const DatagramReadAhead* other) const
+{
+    if (!batch.empty())
+        return false;
+    if (!batch.drained() || other == nullptr || other->empty())
+        return true;
+    return other->lastLook() > batch.lastLook();
+}
+
+// A broadcast that arrived on another interface belongs to another network: it is dropped here.
+void UdpEndpoint::fillBroadcasts()
+{
+    do {
+        broadcastHeld->fill(++looks);
+        broadcastHeld->keepOnly(
+            [this](unsigned arrivedOn) { return arrivedOnOwnInterface(arrivedOn); });
+    } while (broadcastHeld->empty() && !broadcastHeld->drained());
+}
+
+bool UdpEndpoint::arrivedOnOwnInterface(unsigned arrivedOn)
+{
+    return arrivedOn == interfaceIndex;
 }
 
 void UdpEndpoint::awaitDatagram()
@@ -208,38 +215,23 @@ int UdpEndpoint::receive(char* buffer, int size, std::uint32_t* fromAddress,
         errno = EINVAL;
         return -1;
     }
-    // Chosen afresh for every read, not kept from the look that announced it: a datagram
-    // queued on the other socket since then may carry an earlier arrival stamp.
-    int source = nextSource();
-    for (; source < 0 && readsWait; source = nextSource())
+    // Chosen at the read, not at the look that announced it: the other socket may have been
+    // looked at again since, and hold a datagram with an earlier arrival stamp.
+    DatagramReadAhead* source = earliestHeld();
+    for (; source == nullptr && readsWait; source = earliestHeld())
         awaitDatagram();
-    if (source < 0) {
+    if (source == nullptr) {
         errno = EWOULDBLOCK;
         return -1;
     }
-    sockaddr_in from{};
-    iovec data{buffer, static_cast<std::size_t>(size)};
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof(from);
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    ssize_t length = recvmsg(source, &message, MSG_DONTWAIT);
+    int length = source->take(buffer, size, fromAddress, fromPort);
     int readError = errno;
     if (notifyWaiting) {
         notificationPending = false;
         announceIfWaiting();
     }
     errno = readError;
-    if (length < 0)
-        return -1;
-    *fromAddress = from.sin_addr.s_addr;
-    *fromPort = from.sin_port;
-    if (message.msg_flags & MSG_TRUNC) {
-        errno = EMSGSIZE;
-        return -1;
-    }
-    return static_cast<int>(length);
+    return length;
 }
 
 void UdpEndpoint::notifyReads(std::function<void()> notify)
@@ -259,6 +251,7 @@ void UdpEndpoint::watch()
             return;
         setNonBlocking(fd);
         notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+        notifier->setEnabled(watching);
         QObject::connect(notifier.data(), &QSocketNotifier::activated, [this] {
             if (!notificationPending)
                 announceIfWaiting();
@@ -270,6 +263,9 @@ void UdpEndpoint::watch()
 
 void UdpEndpoint::setWatching(bool on)
 {
+    if (on == watching)
+        return;
+    watching = on;
     for (QSocketNotifier* notifier : {unicastNotifier.data(), broadcastNotifier.data()}) {
         if (notifier)
             notifier->setEnabled(on);
@@ -280,7 +276,7 @@ void UdpEndpoint::setWatching(bool on)
 // so that one waiting datagram gives one notification however long it waits.
 void UdpEndpoint::announceIfWaiting()
 {
-    bool waiting = nextSource() >= 0;
+    bool waiting = earliestHeld() != nullptr;
     setWatching(!waiting);
     if (!waiting)
         return;

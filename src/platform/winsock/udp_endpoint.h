@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class DatagramReadAhead;
+
 class UdpEndpoint {
 public:
     static std::unique_ptr<UdpEndpoint> open();
@@ -40,8 +42,11 @@ public:
 private:
     explicit UdpEndpoint(int socket);
     int openBroadcastSocket(std::uint32_t localAddress, std::uint16_t port);
-    bool peekOwnBroadcast(struct timespec* arrival);
-    int nextSource();
+    DatagramReadAhead* earliestHeld();
+    void lookAgainWhereNeeded();
+    bool needsLook(const DatagramReadAhead& batch, const DatagramReadAhead* other) const;
+    void fillBroadcasts();
+    bool arrivedOnOwnInterface(unsigned arrivedOn);
     void awaitDatagram();
     void watch();
     void setWatching(bool on);
@@ -49,11 +54,15 @@ private:
 
     int unicastSocket;
     int broadcastSocket = -1;
+    std::unique_ptr<DatagramReadAhead> unicastHeld;
+    std::unique_ptr<DatagramReadAhead> broadcastHeld;
+    unsigned looks = 0;
     unsigned interfaceIndex = 0;
     bool bound = false;
     bool reuseAddress = false;
     bool readsWait = true;
     bool notificationPending = false;
+    bool watching = false;
     std::function<void()> notifyWaiting;
     QPointer<QSocketNotifier> unicastNotifier;
     QPointer<QSocketNotifier> broadcastNotifier;
