@@ -76,6 +76,16 @@ std::unique_ptr<UdpEndpoint> UdpEndpoint::open()
 
 UdpEndpoint::UdpEndpoint(int socket) : unicastSocket(socket) { }
 
+namespace {
+
+// A replaced link (an adapter plugged in again, a device the desktop made anew) brings the bound
+// address back on an interface of a new index. Where broadcasts arrive on an index other than
+// the bound one, the address is looked up again, at most this often, so that a flood on another
+// network costs no lookup per datagram.
+constexpr auto INTERFACE_LOOKUP_INTERVAL = std::chrono::seconds(1);
+
+} // namespace
+
 UdpEndpoint::~UdpEndpoint()
 {
     delete unicastNotifier.data();
@@ -136,6 +146,7 @@ int UdpEndpoint::openBroadcastSocket(std::uint32_t localAddress, std::uint16_t p
     }
     broadcastSocket = fd;
     broadcastHeld = std::make_unique<DatagramReadAhead>(fd);
+    boundAddress = localAddress;
     return 0;
 }
 
@@ -199,6 +210,15 @@ void UdpEndpoint::fillBroadcasts()
 
 bool UdpEndpoint::arrivedOnOwnInterface(unsigned arrivedOn)
 {
+    if (arrivedOn == interfaceIndex)
+        return true;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastInterfaceLookup < INTERFACE_LOOKUP_INTERVAL)
+        return false;
+    lastInterfaceLookup = now;
+    // Gone for now (the link is being replaced): the index stays until the address is back.
+    if (unsigned current = interfaceIndexOf(boundAddress); current != 0)
+        interfaceIndex = current;
     return arrivedOn == interfaceIndex;
 }
 

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,7 +58,9 @@ private:
     std::unique_ptr<DatagramReadAhead> unicastHeld;
     std::unique_ptr<DatagramReadAhead> broadcastHeld;
     unsigned looks = 0;
+    std::uint32_t boundAddress = 0;
     unsigned interfaceIndex = 0;
+    std::chrono::steady_clock::time_point lastInterfaceLookup{};
     bool bound = false;
     bool reuseAddress = false;
     bool readsWait = true;
