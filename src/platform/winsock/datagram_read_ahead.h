@@ -39,6 +39,7 @@ public:
     // About the first held datagram; only while one is held.
     const timespec& arrival() const { return held[next].arrival; }
     unsigned interfaceIndex() const { return held[next].interfaceIndex; }
+    int length() const { return held[next].length; }
 
     // Hands the first held datagram over, as a read of the socket would: its length, or -1
     // with EMSGSIZE when it is longer than size (buffer then holds its first size bytes).
