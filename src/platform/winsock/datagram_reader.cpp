@@ -97,8 +97,6 @@ void DatagramReader::takeArrivals()
         }
         keep(*source);
     }
-    std::lock_guard lock(mutex);
-    announceIfWaiting();
 }
 
 void DatagramReader::keep(DatagramReadAhead& source)
@@ -110,6 +108,7 @@ void DatagramReader::keep(DatagramReadAhead& source)
     waitingBytes += costOf(datagram.bytes.size());
     waiting.push_back(std::move(datagram));
     arrived.notify_one();
+    announceIfWaiting();
 }
 
 // Under mutex.
