@@ -12,13 +12,20 @@
 
 namespace {
 
+// The kernel's default buffer holds about a millisecond of a flood: whenever the reading thread
+// waits that long for a processor, datagrams are lost. The kernel grants at most its
+// net.core.rmem_max.
+constexpr int RECEIVE_BUFFER_BYTES = 1 << 20;
+
 int openSocket()
 {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fd;
     int on = 1;
     // Arrival times order the datagrams of the two sockets of a pair.
-    if (fd >= 0)
-        setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &RECEIVE_BUFFER_BYTES, sizeof(RECEIVE_BUFFER_BYTES));
     return fd;
 }
 
