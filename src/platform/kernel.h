@@ -27,8 +27,6 @@ struct OSVERSIONINFOA {
 constexpr DWORD VER_PLATFORM_WIN32s = 0;
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
-// Our own identifier: the system is Linux, and GetVersionExA says so.
-constexpr DWORD VER_PLATFORM_LINUX = 0x4C4E58;
 
 constexpr DWORD DATE_LONGDATE = 0x00000002;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
