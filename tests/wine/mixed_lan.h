@@ -1,0 +1,68 @@
+// The stage of the mixed-LAN scenarios: Linux copies of the program (as the end-to-end
+// scenarios run them) and copies of the Windows build under Wine, each in a host of one test
+// network, all on one shared desktop, watched on the bridges. Linux copies are read from the
+// screen; Wine copies through the window probe, which reads their controls' own text.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "e2e/simulated_lan.h"
+#include "wine/wine_machine.h"
+
+// What one machine runs: the Linux build, or the Windows build under Wine.
+struct MixedMachinePlan {
+    std::string name;
+    bool wine = false;
+    // For a Wine copy: what its per-user preferences file holds before it starts, if anything;
+    // by default the hosts window's place, as the Linux copies have theirs.
+    std::string userPreferences = PLACED;
+    std::string windowsPreferences; // the Windows directory's file, if anything
+
+    static constexpr const char* PLACED = "placed";
+};
+
+class MixedLan : public SimulatedLan {
+protected:
+    static constexpr int WINE_TIMEOUT_MS = 20000;
+
+    void SetUp() override;
+
+    // Makes the network, starts every machine and waits until each shows its hosts window.
+    void startMixedLan(const std::vector<MixedMachinePlan>& plans);
+    // The usual LAN: LINA on Linux and WINB under Wine; returns once WINB lists both.
+    void startLinuxAndWine();
+    WineMachine& wineMachine(const std::string& name);
+
+    // Where a Wine copy's saved place puts its hosts window: left of the Linux copies' column.
+    static int winePlaceX() { return ProgramInstance::placeX() - WINE_COLUMN_OFFSET; }
+
+    ProbeAnswer probe(const WineMachine& machine, const std::vector<std::string>& arguments);
+    // Waits until the probe's answer is the expected one; fails the scenario otherwise.
+    void awaitProbe(const WineMachine& machine, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& expected, int timeoutMs = WINE_TIMEOUT_MS);
+    // Waits until the window with that title exists, and returns the probe's answer about it.
+    ProbeAnswer awaitWineWindow(const WineMachine& machine,
+                                const std::vector<std::string>& arguments,
+                                int timeoutMs = WINE_TIMEOUT_MS);
+
+    // Clicks a line of a Wine copy's hosts list, as a user does; the host menu opens at the
+    // pointer, and the item is chosen with the keyboard.
+    void chooseWineHostMenuItem(const WineMachine& machine, int line, HostMenuItem item);
+    // The Wine copy's icon in the notification area, clicked: its tray menu opens; the item
+    // is chosen with the keyboard.
+    void chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item);
+    // Clicks into a Wine chat window's input line, types the text and sends it with Enter.
+    void sendWineChatLine(const WineMachine& machine, const std::string& peer,
+                          const std::string& text);
+
+    WineTools tools;
+    std::deque<WineMachine> wineMachines;
+
+private:
+    static constexpr int WINE_COLUMN_OFFSET = 500;
+    void clickAt(const ProbeAnswer& place);
+    // Clicks the item on that ink band of the menu that the process shows.
+    void chooseWineMenuItem(pid_t pid, std::size_t band);
+};
