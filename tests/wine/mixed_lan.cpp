@@ -16,6 +16,8 @@ constexpr const char* TRAY_EMBEDDER_TITLE = "YXTrayEmbedder";
 constexpr int MENU_FRAME = 3;
 // Wine's menus are windows of their own; smaller ones are the toolkit's helpers.
 constexpr int SMALLEST_MENU_HEIGHT = 10;
+// Where a click closes a menu without reaching any window: the empty left edge of the desktop.
+constexpr int MENU_DISMISS_X = 5;
 
 std::string joined(const std::vector<std::string>& lines)
 {
@@ -64,6 +66,12 @@ WindowTest shownPopup()
 
 } // namespace
 
+void MixedLan::failStep(const std::string& reason) const
+{
+    keepScreenshot("failed");
+    throw StepFailed(reason);
+}
+
 void MixedLan::SetUp()
 {
     SimulatedLan::SetUp();
@@ -81,11 +89,11 @@ void MixedLan::startMixedLan(const std::vector<MixedMachinePlan>& plans)
         hosts.push_back({plan.name});
     network.emplace(hosts);
     if (!network->ready())
-        throw StepFailed(network->skipReason());
+        failStep(network->skipReason());
     bridge1.emplace(*network, 1);
     bridge2.emplace(*network, 2);
     if (!bridge1->failure().empty())
-        throw StepFailed(bridge1->failure());
+        failStep(bridge1->failure());
     for (std::size_t index = 0; index < plans.size(); ++index) {
         const MixedMachinePlan& plan = plans[index];
         const int host = int(index) + 1;
@@ -122,7 +130,7 @@ WineMachine& MixedLan::wineMachine(const std::string& name)
     for (WineMachine& each : wineMachines)
         if (each.name() == name)
             return each;
-    throw StepFailed("no Wine machine named " + name);
+    failStep("no Wine machine named " + name);
 }
 
 ProbeAnswer MixedLan::probe(const WineMachine& machine, const std::vector<std::string>& arguments)
@@ -141,9 +149,8 @@ void MixedLan::awaitProbe(const WineMachine& machine, const std::vector<std::str
         },
         std::chrono::milliseconds(timeoutMs));
     if (!arrived)
-        throw StepFailed(machine.name() + ": " + joined(arguments) + "gave " +
-                         joined(answer.lines) + "(status " + std::to_string(answer.status) +
-                         "), not " + joined(expected));
+        failStep(machine.name() + ": " + joined(arguments) + "gave " + joined(answer.lines) +
+                 "(status " + std::to_string(answer.status) + "), not " + joined(expected));
 }
 
 ProbeAnswer MixedLan::awaitWineWindow(const WineMachine& machine,
@@ -157,8 +164,8 @@ ProbeAnswer MixedLan::awaitWineWindow(const WineMachine& machine,
         },
         std::chrono::milliseconds(timeoutMs));
     if (!found || answer.status != 0)
-        throw StepFailed(machine.name() + " shows no window for " + joined(arguments) +
-                         "(exit status " + std::to_string(machine.exitStatus(0)) + ")");
+        failStep(machine.name() + " shows no window for " + joined(arguments) + "(exit status " +
+                 std::to_string(machine.exitStatus(0)) + ")");
     return answer;
 }
 
@@ -167,15 +174,26 @@ void MixedLan::clickAt(const ProbeAnswer& place)
     int x = 0;
     int y = 0;
     if (place.lines.size() != 1 || !(std::istringstream(place.lines[0]) >> x >> y))
-        throw StepFailed("the probe gave no place: " + joined(place.lines));
+        failStep("the probe gave no place: " + joined(place.lines));
     desktop->click(x, y);
 }
 
-// Wine's menus take keys only while their owner is the foreground window, which a menu of the
-// notification area's icon does not have: items are clicked, on the ink band of their text.
-void MixedLan::chooseWineMenuItem(pid_t pid, std::size_t band)
+std::optional<DesktopWindow> MixedLan::wineMenu(pid_t pid, int timeoutMs) const
 {
-    const DesktopWindow menu = awaitWindowOf(pid, "Wine menu", shownPopup());
+    std::optional<DesktopWindow> menu;
+    waitFor(
+        [&] {
+            for (const DesktopWindow& window : desktop->windowsOf(pid))
+                if (shownPopup()(window))
+                    menu = window;
+            return menu.has_value();
+        },
+        std::chrono::milliseconds(timeoutMs));
+    return menu;
+}
+
+void MixedLan::chooseWineMenuItem(pid_t pid, const DesktopWindow& menu, std::size_t band)
+{
     const ScreenRect inside = menu.rect.inset(MENU_FRAME);
     std::vector<InkBand> bands;
     waitFor([&] {
@@ -183,21 +201,43 @@ void MixedLan::chooseWineMenuItem(pid_t pid, std::size_t band)
         return bands.size() > band;
     });
     if (bands.size() <= band)
-        throw StepFailed("the Wine menu shows " + describe(bands) + ", no item " +
-                         std::to_string(band));
+        failStep("the Wine menu shows " + describe(bands) + ", no item " + std::to_string(band));
     desktop->click(inside.centerX(), inside.y + bands[band].top + bands[band].height / 2);
-    waitFor([&] {
-        for (const DesktopWindow& window : desktop->windowsOf(pid))
-            if (shownPopup()(window))
-                return false;
-        return true;
-    });
+    awaitNoWineMenu(pid);
 }
 
+void MixedLan::awaitNoWineMenu(pid_t pid) const
+{
+    if (wineMenu(pid, 0) && waitFor([&] { return !wineMenu(pid, 0); }))
+        return;
+    if (wineMenu(pid, 0))
+        failStep("a Wine menu stays open");
+}
+
+// When the window manager gives the focus back to the window that had it (a framed chat
+// window, say) just after a click in a Wine window without a frame, that click's menu closes
+// at once; a user clicks again. Clicking the line again would change no selection, so another
+// line is clicked first and its menu, if it opens, closed by a click beside it.
 void MixedLan::chooseWineHostMenuItem(const WineMachine& machine, int line, HostMenuItem item)
 {
-    clickAt(awaitWineWindow(machine, {"line", "Net Hosts", std::to_string(line)}));
-    chooseWineMenuItem(machine.pid(), std::size_t(item));
+    constexpr int ATTEMPTS = 3;
+    constexpr int MENU_WAIT_MS = 3000;
+    const int otherLine = line == 0 ? 1 : 0;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        if (attempt > 0) {
+            clickAt(awaitWineWindow(machine, {"line", "Net Hosts", std::to_string(otherLine)}));
+            if (wineMenu(machine.pid(), MENU_WAIT_MS)) {
+                desktop->click(MENU_DISMISS_X, SharedDesktop::SCREEN_HEIGHT / 2);
+                awaitNoWineMenu(machine.pid());
+            }
+        }
+        clickAt(awaitWineWindow(machine, {"line", "Net Hosts", std::to_string(line)}));
+        if (std::optional<DesktopWindow> menu = wineMenu(machine.pid(), MENU_WAIT_MS)) {
+            chooseWineMenuItem(machine.pid(), *menu, std::size_t(item));
+            return;
+        }
+    }
+    failStep(machine.name() + " shows no host menu for line " + std::to_string(line));
 }
 
 void MixedLan::chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item)
@@ -211,18 +251,81 @@ void MixedLan::chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item)
         return icon.has_value();
     });
     if (!icon)
-        throw StepFailed(machine.name() + " has no icon in the notification area");
+        failStep(machine.name() + " has no icon in the notification area");
     desktop->click(icon->rect.centerX(), icon->rect.centerY());
     // The separator before "Exit" is a band of its own.
     const std::size_t band = item == EXIT_ITEM ? std::size_t(item) + 1 : std::size_t(item);
-    chooseWineMenuItem(machine.pid(), band);
+    std::optional<DesktopWindow> menu = wineMenu(machine.pid(), WINE_TIMEOUT_MS);
+    if (!menu)
+        failStep(machine.name() + " shows no tray menu");
+    chooseWineMenuItem(machine.pid(), *menu, band);
 }
 
+// Keys go where the focus is: the window must have come to the front before they are typed.
+// The window manager may hand the focus back to the window that had it; a user clicks again.
+void MixedLan::clickIntoWineWindow(const WineMachine& machine, const std::string& title, int id)
+{
+    constexpr int ATTEMPTS = 3;
+    constexpr int FOCUS_WAIT_MS = 2000;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        clickAt(awaitWineWindow(machine, {"control", title, std::to_string(id)}));
+        if (waitFor(
+                [&] {
+                    return probe(machine, {"active", title}).lines ==
+                        std::vector<std::string>{"active"};
+                },
+                std::chrono::milliseconds(FOCUS_WAIT_MS)))
+            return;
+    }
+    failStep(machine.name() + "'s " + title + " does not come to the front");
+}
+
+void MixedLan::closeWineChat(const WineMachine& machine, const std::string& peer)
+{
+    const std::string title = "Chat Window (" + peer + ")";
+    constexpr int ATTEMPTS = 3;
+    constexpr int CLOSE_WAIT_MS = 2000;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        clickIntoWineWindow(machine, title, IDC_CHAT_EDIT);
+        desktop->pressKeys({"Escape"});
+        if (waitFor(
+                [&] {
+                    return probe(machine, {"shown", title}).status == 1;
+                },
+                std::chrono::milliseconds(CLOSE_WAIT_MS)))
+            return;
+    }
+    failStep(machine.name() + "'s " + title + " stays open");
+}
+
+// Keys typed while the window manager moves the focus can go astray: the input line is read
+// back before Enter sends it, and typed again when it does not hold the text; Enter has worked
+// once the program has emptied the line.
 void MixedLan::sendWineChatLine(const WineMachine& machine, const std::string& peer,
                                 const std::string& text)
 {
-    clickAt(awaitWineWindow(
-        machine, {"control", "Chat Window (" + peer + ")", std::to_string(IDC_CHAT_EDIT)}));
-    desktop->typeText(text);
-    desktop->pressKeys({"Return"});
+    constexpr int ATTEMPTS = 3;
+    constexpr int TYPING_WAIT_MS = 2000;
+    const std::string title = "Chat Window (" + peer + ")";
+    const std::vector<std::string> edit = {title, std::to_string(IDC_CHAT_EDIT)};
+    auto holds = [&](const std::string& expected) {
+        std::vector<std::string> arguments = {"text"};
+        arguments.insert(arguments.end(), edit.begin(), edit.end());
+        return waitFor(
+            [&] { return probe(machine, arguments).lines == std::vector<std::string>{expected}; },
+            std::chrono::milliseconds(TYPING_WAIT_MS));
+    };
+    // Keys typed before the window is on the screen would go elsewhere.
+    awaitWindowOf(machine.pid(), "chat window", shownTitled(title));
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        clickIntoWineWindow(machine, title, IDC_CHAT_EDIT);
+        desktop->typeText(text);
+        if (holds(text)) {
+            desktop->pressKeys({"Return"});
+            if (holds(""))
+                return;
+        }
+        probe(machine, {"clear", title, edit[1]});
+    }
+    failStep(machine.name() + " does not send \"" + text + "\" from its " + title);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,12 +58,24 @@ protected:
     void sendWineChatLine(const WineMachine& machine, const std::string& peer,
                           const std::string& text);
 
+    // Clicks the control of a Wine window and waits until the window has the focus.
+    void clickIntoWineWindow(const WineMachine& machine, const std::string& title, int id);
+    // Closes a Wine chat window with Esc, as a user does.
+    void closeWineChat(const WineMachine& machine, const std::string& peer);
+
     WineTools tools;
     std::deque<WineMachine> wineMachines;
 
 private:
     static constexpr int WINE_COLUMN_OFFSET = 500;
+    // Keeps what the screen shows and ends the scenario with the reason.
+    [[noreturn]] void failStep(const std::string& reason) const;
     void clickAt(const ProbeAnswer& place);
-    // Clicks the item on that ink band of the menu that the process shows.
-    void chooseWineMenuItem(pid_t pid, std::size_t band);
+    // The menu that a Wine copy shows, waiting up to timeoutMs for one.
+    std::optional<DesktopWindow> wineMenu(pid_t pid, int timeoutMs) const;
+    void awaitNoWineMenu(pid_t pid) const;
+    // Wine's menus take keys only while their owner is the foreground window, which a menu of
+    // the notification area's icon does not have: items are clicked, on the ink band of their
+    // text.
+    void chooseWineMenuItem(pid_t pid, const DesktopWindow& menu, std::size_t band);
 };

@@ -9,6 +9,10 @@
 //     window_probe rect TITLE             its outer rectangle: left top right bottom
 //     window_probe line TITLE N           the centre of line N (from 0) of its list box: x y
 //     window_probe control TITLE ID       the centre of its control ID: x y
+//     window_probe text TITLE ID          the text of its control ID
+//     window_probe clear TITLE ID         empties the text of its control ID
+//     window_probe active TITLE           "active" when it is the foreground window, else
+//     "inactive"
 #include <windows.h>
 
 #include <commctrl.h>
@@ -45,6 +49,13 @@ HWND childOfClass(HWND window, const char* className)
     return search.found;
 }
 
+void printLine(const wchar_t* text)
+{
+    char utf8[4 * TEXT_SIZE];
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("%s\n", utf8);
+}
+
 // List boxes are standard controls, whose text Windows carries across processes. Wine carries
 // the text of an "A" request from another process as UTF-16, so the request is the "W" one,
 // and the answer is printed as UTF-8.
@@ -59,9 +70,7 @@ int printListBoxLines(HWND window)
         if (SendMessageW(list, LB_GETTEXTLEN, line, 0) >= TEXT_SIZE)
             return 1;
         SendMessageW(list, LB_GETTEXT, line, reinterpret_cast<LPARAM>(text));
-        char utf8[4 * TEXT_SIZE];
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
-        std::printf("%s\n", utf8);
+        printLine(text);
     }
     return 0;
 }
@@ -122,6 +131,27 @@ int printLineCentre(HWND window, int line)
     return printCentre(rect);
 }
 
+// WM_GETTEXT and WM_SETTEXT are carried across processes, in their "W" form as everywhere.
+int printControlText(HWND window, int id)
+{
+    HWND control = GetDlgItem(window, id);
+    wchar_t text[TEXT_SIZE] = L"";
+    if (control == nullptr)
+        return 1;
+    SendMessageW(control, WM_GETTEXT, TEXT_SIZE, reinterpret_cast<LPARAM>(text));
+    printLine(text);
+    return 0;
+}
+
+int clearControlText(HWND window, int id)
+{
+    HWND control = GetDlgItem(window, id);
+    if (control == nullptr)
+        return 1;
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    return 0;
+}
+
 int printControlCentre(HWND window, int id)
 {
     HWND control = GetDlgItem(window, id);
@@ -136,8 +166,10 @@ int printControlCentre(HWND window, int id)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s lines|items|shown|rect|line|control TITLE [N|ID]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s lines|items|shown|rect|active|line|control|text|clear TITLE [N|ID]\n",
+            argv[0]);
         return 2;
     }
     // The tests read the answers on Linux: lines end in a line feed alone.
@@ -154,6 +186,10 @@ int main(int argc, char** argv)
         std::printf("%s\n", IsWindowVisible(window) ? "shown" : "hidden");
         return 0;
     }
+    if (command == "active") {
+        std::printf("%s\n", GetForegroundWindow() == window ? "active" : "inactive");
+        return 0;
+    }
     if (command == "rect") {
         RECT rect{};
         GetWindowRect(window, &rect);
@@ -166,5 +202,9 @@ int main(int argc, char** argv)
         return printLineCentre(window, std::atoi(argv[3]));
     if (command == "control")
         return printControlCentre(window, std::atoi(argv[3]));
+    if (command == "text")
+        return printControlText(window, std::atoi(argv[3]));
+    if (command == "clear")
+        return clearControlText(window, std::atoi(argv[3]));
     return 2;
 }
