@@ -86,19 +86,20 @@ void MixedLan::startMixedLan(const std::vector<MixedMachinePlan>& plans)
 {
     std::vector<TestHost> hosts;
     for (const MixedMachinePlan& plan : plans)
-        hosts.push_back({plan.name});
+        hosts.push_back({plan.name, plan.networks});
     network.emplace(hosts);
     if (!network->ready())
         failStep(network->skipReason());
     bridge1.emplace(*network, 1);
     bridge2.emplace(*network, 2);
-    if (!bridge1->failure().empty())
-        failStep(bridge1->failure());
+    for (const BridgeCapture* capture : {&*bridge1, &*bridge2})
+        if (!capture->failure().empty())
+            failStep(capture->failure());
     for (std::size_t index = 0; index < plans.size(); ++index) {
         const MixedMachinePlan& plan = plans[index];
         const int host = int(index) + 1;
         if (!plan.wine) {
-            machines.emplace_back(MachinePlan{plan.name}, host);
+            machines.emplace_back(MachinePlan{plan.name, plan.networks}, host);
             continue;
         }
         WineMachine& wine = wineMachines.emplace_back(tools, plan.name, host);
@@ -240,7 +241,7 @@ void MixedLan::chooseWineHostMenuItem(const WineMachine& machine, int line, Host
     failStep(machine.name() + " shows no host menu for line " + std::to_string(line));
 }
 
-void MixedLan::chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item)
+void MixedLan::clickWineTrayIcon(const WineMachine& machine)
 {
     std::optional<DesktopWindow> icon;
     waitFor([&] {
@@ -253,12 +254,46 @@ void MixedLan::chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item)
     if (!icon)
         failStep(machine.name() + " has no icon in the notification area");
     desktop->click(icon->rect.centerX(), icon->rect.centerY());
+}
+
+void MixedLan::chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item)
+{
+    clickWineTrayIcon(machine);
     // The separator before "Exit" is a band of its own.
     const std::size_t band = item == EXIT_ITEM ? std::size_t(item) + 1 : std::size_t(item);
     std::optional<DesktopWindow> menu = wineMenu(machine.pid(), WINE_TIMEOUT_MS);
     if (!menu)
         failStep(machine.name() + " shows no tray menu");
     chooseWineMenuItem(machine.pid(), *menu, band);
+}
+
+// A click on "Network Interface" opens its submenu beside the tray menu.
+void MixedLan::chooseWineInterface(const WineMachine& machine, int line)
+{
+    clickWineTrayIcon(machine);
+    std::optional<DesktopWindow> menu = wineMenu(machine.pid(), WINE_TIMEOUT_MS);
+    if (!menu)
+        failStep(machine.name() + " shows no tray menu");
+    const ScreenRect inside = menu->rect.inset(MENU_FRAME);
+    std::vector<InkBand> bands;
+    waitFor([&] {
+        bands = settledPicture(inside).inkBands();
+        return bands.size() > std::size_t(NETWORK_INTERFACE_ITEM);
+    });
+    if (bands.size() <= std::size_t(NETWORK_INTERFACE_ITEM))
+        failStep("the Wine tray menu shows " + describe(bands));
+    const InkBand& item = bands[NETWORK_INTERFACE_ITEM];
+    desktop->click(inside.centerX(), inside.y + item.top + item.height / 2);
+    std::optional<DesktopWindow> submenu;
+    waitFor([&] {
+        for (const DesktopWindow& window : desktop->windowsOf(machine.pid()))
+            if (shownPopup()(window) && window.id != menu->id)
+                submenu = window;
+        return submenu.has_value();
+    });
+    if (!submenu)
+        failStep(machine.name() + " shows no Network Interface submenu");
+    chooseWineMenuItem(machine.pid(), *submenu, std::size_t(line));
 }
 
 // Keys go where the focus is: the window must have come to the front before they are typed.

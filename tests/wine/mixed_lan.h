@@ -20,6 +20,7 @@ struct MixedMachinePlan {
     // by default the hosts window's place, as the Linux copies have theirs.
     std::string userPreferences = PLACED;
     std::string windowsPreferences; // the Windows directory's file, if anything
+    std::string networks = "1";     // the bridges its host sits on, as TestHost has them
 
     static constexpr const char* PLACED = "placed";
 };
@@ -54,6 +55,8 @@ protected:
     // The Wine copy's icon in the notification area, clicked: its tray menu opens; the item
     // is chosen with the keyboard.
     void chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item);
+    // Opens the tray menu's "Network Interface" submenu and clicks its item on that line.
+    void chooseWineInterface(const WineMachine& machine, int line);
     // Clicks into a Wine chat window's input line, types the text and sends it with Enter.
     void sendWineChatLine(const WineMachine& machine, const std::string& peer,
                           const std::string& text);
@@ -71,6 +74,7 @@ private:
     // Keeps what the screen shows and ends the scenario with the reason.
     [[noreturn]] void failStep(const std::string& reason) const;
     void clickAt(const ProbeAnswer& place);
+    void clickWineTrayIcon(const WineMachine& machine);
     // The menu that a Wine copy shows, waiting up to timeoutMs for one.
     std::optional<DesktopWindow> wineMenu(pid_t pid, int timeoutMs) const;
     void awaitNoWineMenu(pid_t pid) const;

@@ -2,6 +2,7 @@
 // answers for its host report both ways, and the Windows copy keeps its settings in the user's
 // own file and ends with code 0. What a Wine copy shows is read from its controls; what a Linux
 // copy shows, from the screen; what each sends, from the bridge.
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -158,4 +159,43 @@ TEST_F(MixedLan, WindowsCopyKeepsItsSettingsInTheUsersOwnFile)
 
     chooseWineTrayItem(wine, EXIT_ITEM);
     EXPECT_EQ(wine.exitStatus(WINE_TIMEOUT_MS), 0);
+}
+
+// WINB sits on both networks, LINA on the first, LIND on the second. WINB starts on the first
+// address of its "Network Interface" submenu, whichever network that is (Wine lists the
+// addresses in an order of its own); choosing the other one moves it over: its presence goes
+// out on the other network only, and its list holds that network's hosts.
+TEST_F(MixedLan, InterfaceChoiceOnTheWindowsCopy)
+{
+    constexpr int EXPIRY_TIMEOUT_MS = 15000;
+    startMixedLan({{"LINA"},
+                   {"WINB", true, MixedMachinePlan::PLACED, "", "12"},
+                   {"LIND", false, "", "", "2"}});
+    WineMachine& wine = wineMachine("WINB");
+    const std::map<int, std::vector<std::string>> listed = {{1, {"LINA", "WINB"}},
+                                                            {2, {"LIND", "WINB"}}};
+    int first = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (int network : {1, 2})
+            if (bridge(network).waitFor(
+                    [](const CapturedDatagram& d) {
+                        return d.type() == PRESENCE && d.sender() == "WINB";
+                    },
+                    0))
+                first = network;
+        return first != 0;
+    })) << "WINB announces itself on neither network";
+    const int second = 3 - first;
+    awaitProbe(wine, {"lines", "Net Hosts"}, listed.at(first));
+
+    const std::size_t mark = bridge(second).count();
+    chooseWineInterface(wine, 1);
+    CapturedDatagram presence = awaitDatagram(second, PRESENCE, "WINB", "", mark);
+    EXPECT_EQ(presence.source, TestNetwork::address(wine.host(), second));
+    EXPECT_EQ(presence.destination, "255.255.255.255");
+    awaitProbe(wine, {"lines", "Net Hosts"}, listed.at(second), EXPIRY_TIMEOUT_MS);
+    keepScreenshot("winb-on-the-other-network");
+    for (const CapturedDatagram& datagram : bridge(first).datagrams())
+        if (datagram.sender() == "WINB")
+            EXPECT_LT(datagram.when, presence.when) << "WINB still sends on its first network";
 }
