@@ -7,6 +7,7 @@
 //     window_probe items TITLE            the items of its list view, one a line
 //     window_probe shown TITLE            "shown" or "hidden"
 //     window_probe rect TITLE             its outer rectangle: left top right bottom
+//     window_probe client TITLE           the size of its client area: width height
 //     window_probe line TITLE N           the centre of line N (from 0) of its list box: x y
 //     window_probe control TITLE ID       the centre of its control ID: x y
 //     window_probe text TITLE ID          the text of its control ID
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
     if (argc < 3) {
         std::fprintf(
             stderr,
-            "usage: %s lines|items|shown|rect|active|line|control|text|clear TITLE [N|ID]\n",
+            "usage: %s lines|items|shown|rect|client|active|line|control|text|clear TITLE [N|ID]\n",
             argv[0]);
         return 2;
     }
@@ -188,6 +189,12 @@ int main(int argc, char** argv)
     }
     if (command == "active") {
         std::printf("%s\n", GetForegroundWindow() == window ? "active" : "inactive");
+        return 0;
+    }
+    if (command == "client") {
+        RECT rect{};
+        GetClientRect(window, &rect);
+        std::printf("%ld %ld\n", rect.right - rect.left, rect.bottom - rect.top);
         return 0;
     }
     if (command == "rect") {
