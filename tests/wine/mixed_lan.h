@@ -19,8 +19,8 @@ struct MixedMachinePlan {
     // For a Wine copy: what its per-user preferences file holds before it starts, if anything;
     // by default the hosts window's place, as the Linux copies have theirs.
     std::string userPreferences = PLACED;
-    std::string windowsPreferences; // the Windows directory's file, if anything
-    std::string networks = "1";     // the bridges its host sits on, as TestHost has them
+    std::string windowsPreferences = {}; // the Windows directory's file, if anything
+    std::string networks = "1";          // the bridges its host sits on, as TestHost has them
 
     static constexpr const char* PLACED = "placed";
 };
