@@ -196,7 +196,8 @@ TEST_F(MixedLan, InterfaceChoiceOnTheWindowsCopy)
     awaitProbe(wine, {"lines", "Net Hosts"}, listed.at(second), EXPIRY_TIMEOUT_MS);
     keepScreenshot("winb-on-the-other-network");
     for (const CapturedDatagram& datagram : bridge(first).datagrams()) {
-        if (datagram.sender() == "WINB")
+        if (datagram.sender() == "WINB") {
             EXPECT_LT(datagram.when, presence.when) << "WINB still sends on its first network";
+        }
     }
 }
