@@ -99,12 +99,13 @@ void MixedLan::startMixedLan(const std::vector<MixedMachinePlan>& plans)
         const MixedMachinePlan& plan = plans[index];
         const int host = int(index) + 1;
         if (!plan.wine) {
-            machines.emplace_back(MachinePlan{plan.name, plan.networks}, host);
+            machines.emplace_back(plan.name, host)
+                .writePreferences(placement(LINUX_PLACE_X, placeY(host)));
             continue;
         }
         WineMachine& wine = wineMachines.emplace_back(tools, plan.name, host);
         const std::string user = plan.userPreferences == MixedMachinePlan::PLACED
-            ? placement(winePlaceX(), ProgramInstance::placeY(host))
+            ? placement(WINE_PLACE_X, placeY(host))
             : plan.userPreferences;
         if (!user.empty())
             writeFile(wine.userPreferencesFile(), user);
@@ -228,7 +229,7 @@ void MixedLan::chooseWineHostMenuItem(const WineMachine& machine, int line, Host
         if (attempt > 0) {
             clickAt(awaitWineWindow(machine, {"line", "Net Hosts", std::to_string(otherLine)}));
             if (wineMenu(machine.pid(), MENU_WAIT_MS)) {
-                desktop->click(MENU_DISMISS_X, SharedDesktop::SCREEN_HEIGHT / 2);
+                desktop->click(MENU_DISMISS_X, TestDesktop::SCREEN_HEIGHT / 2);
                 awaitNoWineMenu(machine.pid());
             }
         }

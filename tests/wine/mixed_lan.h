@@ -37,8 +37,12 @@ protected:
     void startLinuxAndWine();
     WineMachine& wineMachine(const std::string& name);
 
-    // Where a Wine copy's saved place puts its hosts window: left of the Linux copies' column.
-    static int winePlaceX() { return ProgramInstance::placeX() - WINE_COLUMN_OFFSET; }
+    // Where the saved places put the hosts windows: the Linux copies' in one column, as the
+    // end-to-end scenarios place them, the Wine copies' in a column left of it; one machine
+    // below the other, so that their windows never cover each other.
+    static constexpr int LINUX_PLACE_X = 1100;
+    static constexpr int WINE_PLACE_X = 600;
+    static int placeY(int host) { return FIRST_PLACE_Y + PLACE_SPACING * (host - 1); }
 
     ProbeAnswer probe(const WineMachine& machine, const std::vector<std::string>& arguments);
     // Waits until the probe's answer is the expected one; fails the scenario otherwise.
@@ -70,7 +74,8 @@ protected:
     std::deque<WineMachine> wineMachines;
 
 private:
-    static constexpr int WINE_COLUMN_OFFSET = 500;
+    static constexpr int FIRST_PLACE_Y = 20;
+    static constexpr int PLACE_SPACING = 240;
     // Keeps what the screen shows and ends the scenario with the reason.
     [[noreturn]] void failStep(const std::string& reason) const;
     void clickAt(const ProbeAnswer& place);

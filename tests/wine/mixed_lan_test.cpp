@@ -77,8 +77,8 @@ TEST_F(MixedLan, ChatGoesBothWays)
 // A ring brings the rung side's hidden hosts window back, on either build.
 TEST_F(MixedLan, RingGoesBothWays)
 {
-    const std::string hidden = "[Host Window]\nX=" + std::to_string(winePlaceX()) +
-        "\nY=" + std::to_string(ProgramInstance::placeY(2)) + "\nHide=1\n";
+    const std::string hidden = "[Host Window]\nX=" + std::to_string(WINE_PLACE_X) +
+        "\nY=" + std::to_string(placeY(2)) + "\nHide=1\n";
     startMixedLan({{"LINA"}, {"WINB", true, hidden}});
     ProgramInstance& linux = machine("LINA");
     WineMachine& wine = wineMachine("WINB");
