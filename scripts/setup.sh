@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running (setup.sh run) or testing
 # (setup.sh test) need. As root it installs what is missing; otherwise it prints the one
-# apt-get line needed and fails. setup.sh bench adds what the benchmarks use.
+# apt-get line needed and fails. setup.sh bench adds what the benchmarks use; setup.sh windows
+# is what cross-building and packing the Windows program needs.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libcanberra-dev)
@@ -9,7 +10,9 @@ run_packages=(libqt6widgets6 pulseaudio-utils libcanberra-pulse sound-theme-free
 test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb icewm xdotool
                x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox clang clang-format
                libclang-rt-14-dev dpkg-dev lintian debootstrap desktop-file-utils
-               dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core)
+               dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core
+               g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine nsis)
+windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis)
 bench_packages=(iproute2 util-linux python3 xvfb icewm xdotool x11-utils dbus-daemon libx11-dev
                 linux-perf valgrind iptux)
 
@@ -17,7 +20,8 @@ case "${1:-run}" in
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}") ;;
   bench) wanted=("${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}") ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 run|test|bench|windows" >&2; exit 2 ;;
 esac
 
 missing=()

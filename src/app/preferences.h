@@ -1,4 +1,5 @@
-// The four settings kept between runs in "quillmere.ini".
+// The four settings kept between runs in "quillmere.ini", the user's own file in the roaming
+// application data folder.
 #pragma once
 
 #include <cstdint>

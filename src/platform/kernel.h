@@ -27,8 +27,6 @@ struct OSVERSIONINFOA {
 constexpr DWORD VER_PLATFORM_WIN32s = 0;
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
-// Our own identifier: the system is Linux, and GetVersionExA says so.
-constexpr DWORD VER_PLATFORM_LINUX = 0x4C4E58;
 
 constexpr DWORD DATE_LONGDATE = 0x00000002;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
@@ -45,6 +43,13 @@ int GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR form
 int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR buffer,
                    int bufferSize);
 BOOL GetVersionExA(OSVERSIONINFOA* info);
+
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+
+// A full path's attributes: INVALID_FILE_ATTRIBUTES when nothing is there.
+DWORD GetFileAttributesA(LPCSTR fileName);
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);

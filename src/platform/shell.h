@@ -22,3 +22,11 @@ struct NOTIFYICONDATAA {
 };
 
 BOOL Shell_NotifyIconA(DWORD command, NOTIFYICONDATAA* data);
+
+// Special folders. The user's roaming application data folder is, on Linux, the user's
+// configuration directory ($XDG_CONFIG_HOME, else ~/.config).
+constexpr int CSIDL_APPDATA = 0x001A;
+constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+
+// Copies the folder's path, at most MAX_PATH bytes with the terminator, into path.
+HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);

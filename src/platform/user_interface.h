@@ -95,8 +95,9 @@ constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 constexpr int SW_SHOWDEFAULT = 10;
 
-// Dialog and window values.
-constexpr int DWL_USER = 8;
+// Dialog and window values: a dialog's extra bytes hold its result and its procedure, then the
+// program's own value, each as wide as a pointer.
+constexpr int DWLP_USER = sizeof(LRESULT) + sizeof(DLGPROC);
 constexpr int DLGWINDOWEXTRA = 30;
 
 // System metrics.
@@ -184,8 +185,8 @@ HWND SetFocus(HWND window);
 // terminator.
 LPSTR CharNextA(LPCSTR text);
 HWND GetFocus();
-LONG SetWindowLongA(HWND window, int index, LONG value);
-LONG GetWindowLongA(HWND window, int index);
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtrA(HWND window, int index);
 int GetSystemMetrics(int index);
 BOOL GetCursorPos(POINT* point);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);

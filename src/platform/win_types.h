@@ -35,6 +35,11 @@ using LRESULT = LONG_PTR;
 using LPSTR = char*;
 using LPCSTR = const char*;
 using LPVOID = void*;
+using HRESULT = LONG;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
+constexpr DWORD MAX_PATH = 260;
 
 struct HWND__;
 struct HMENU__;

@@ -102,7 +102,7 @@ void openChatWindow(const char* name)
 
 INT_PTR CALLBACK chatDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
-    int slot = GetWindowLongA(window, DWL_USER);
+    int slot = static_cast<int>(GetWindowLongPtrA(window, DWLP_USER));
     if (message == WM_INITDIALOG)
         return TRUE;
     if (message != WM_COMMAND)

@@ -26,7 +26,7 @@ constexpr PlatformName platformNames[] = {
     {VER_PLATFORM_WIN32s, "Windows 3.1"},
     {VER_PLATFORM_WIN32_WINDOWS, "Windows 95"},
     {VER_PLATFORM_WIN32_NT, "Windows NT"},
-    {VER_PLATFORM_LINUX, "Linux"},
+    {LINUX_PLATFORM_ID, "Linux"},
 };
 constexpr const char* UNKNOWN_PLATFORM = "Unknown";
 

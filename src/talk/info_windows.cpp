@@ -92,7 +92,7 @@ void openInfoWindow(const char* name, const char* text)
 
 INT_PTR CALLBACK infoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
-    int slot = GetWindowLongA(window, DWL_USER);
+    int slot = static_cast<int>(GetWindowLongPtrA(window, DWLP_USER));
     if (message == WM_INITDIALOG)
         return TRUE;
     if (message != WM_COMMAND || LOWORD(wParam) != IDCANCEL)

@@ -22,6 +22,6 @@ HWND createSlotWindow(WORD templateId, DLGPROC dialogProc, const char* titleForm
     char title[TITLE_SIZE];
     std::snprintf(title, sizeof title, titleFormat, peerName);
     SetWindowTextA(window, title);
-    SetWindowLongA(window, DWL_USER, slot);
+    SetWindowLongPtrA(window, DWLP_USER, slot);
     return window;
 }

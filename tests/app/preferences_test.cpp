@@ -1,9 +1,14 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/preferences.h"
 #include "support/config_home.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -78,6 +83,25 @@ TEST(Preferences, LoadReadsTheFileAsWritten)
     home.write(PREFERENCES_FILE, "[notify]\nplay wave=1\n[HOST WINDOW]\nhide=1\nx=-300\ny=40\n");
     loadPreferences();
     expectPreferences(-300, 40, 1, 1);
+}
+
+// The per-user file of the Windows build is, on Linux, the one file the user has always had.
+TEST(Preferences, WithoutXdgConfigHomeTheFileIsInTheHomesConfigFolder)
+{
+    const std::filesystem::path home = makeTemporaryFolder("quillmere-home-");
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    setPreferences(7, 8, 1, 0);
+    savePreferences();
+
+    std::ifstream file(home / ".config" / PREFERENCES_FILE);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "[Host Window]\nX=7\nY=8\nHide=1\n\n[Notify]\nPlay Wave=0\n");
+    setPreferences(0, 0, 0, 0);
+    loadPreferences();
+    expectPreferences(7, 8, 1, 0);
+    std::filesystem::remove_all(home);
 }
 
 } // namespace

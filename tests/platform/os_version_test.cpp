@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
+#include "talk/host_report.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(OsVersion, ReportsTheRunningKernelsReleaseNumbers)
     OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = 148;
     ASSERT_TRUE(GetVersionExA(&info));
-    EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_LINUX);
+    EXPECT_EQ(info.dwPlatformId, LINUX_PLATFORM_ID) << "the identifier the host report names";
     EXPECT_EQ(std::to_string(info.dwMajorVersion), numbers[1].str()) << release;
     EXPECT_EQ(std::to_string(info.dwMinorVersion), numbers[2].str()) << release;
     EXPECT_EQ(std::to_string(info.dwBuildNumber), numbers[3].matched ? numbers[3].str() : "0")

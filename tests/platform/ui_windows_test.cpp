@@ -66,27 +66,27 @@ TEST_F(WindowsTest, DialogValueReadsBackUnchanged)
 {
     HWND dialog = openTalkDialog();
     HWND hosts = openHostsLikeWindow();
-    for (LONG value : {0, 17, 63, -5}) {
-        SetWindowLongA(dialog, DWL_USER, value);
-        SetWindowLongA(hosts, DWL_USER, value + 1);
-        EXPECT_EQ(GetWindowLongA(dialog, DWL_USER), value);
-        EXPECT_EQ(GetWindowLongA(hosts, DWL_USER), value + 1);
+    for (LONG_PTR value : {0, 17, 63, -5}) {
+        SetWindowLongPtrA(dialog, DWLP_USER, value);
+        SetWindowLongPtrA(hosts, DWLP_USER, value + 1);
+        EXPECT_EQ(GetWindowLongPtrA(dialog, DWLP_USER), value);
+        EXPECT_EQ(GetWindowLongPtrA(hosts, DWLP_USER), value + 1);
     }
 }
 
 TEST_F(WindowsTest, ExtraBytesHoldWhatTheClassAskedFor)
 {
-    registerRecordingClass("Eight Extra", 8);
-    HWND window = CreateWindowExA(0, "eight extra", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+    registerRecordingClass("Sixteen Extra", 16);
+    HWND window = CreateWindowExA(0, "sixteen extra", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                   nullptr, nullptr);
     ASSERT_NE(window, nullptr) << "class names compare without regard to case";
 
-    EXPECT_EQ(SetWindowLongA(window, 0, 11), 0);
-    EXPECT_EQ(SetWindowLongA(window, 4, 22), 0);
-    EXPECT_EQ(SetWindowLongA(window, 0, 33), 11);
-    EXPECT_EQ(GetWindowLongA(window, 4), 22);
-    EXPECT_EQ(SetWindowLongA(window, 6, 44), 0);
-    EXPECT_EQ(GetWindowLongA(window, 6), 0);
+    EXPECT_EQ(SetWindowLongPtrA(window, 0, 11), 0);
+    EXPECT_EQ(SetWindowLongPtrA(window, 8, 22), 0);
+    EXPECT_EQ(SetWindowLongPtrA(window, 0, 33), 11);
+    EXPECT_EQ(GetWindowLongPtrA(window, 8), 22);
+    EXPECT_EQ(SetWindowLongPtrA(window, 12, 44), 0);
+    EXPECT_EQ(GetWindowLongPtrA(window, 12), 0);
 }
 
 TEST_F(WindowsTest, ARegisteredClassCannotBeRegisteredTwice)

@@ -5,6 +5,13 @@
 
 #include "platform/kernel.h"
 
+namespace {
+
+// Windows has no identifier for Linux; the host report names this one "Linux".
+constexpr DWORD LINUX_PLATFORM_ID = 0x4C4E58;
+
+} // namespace
+
 // The kernel's release numbers ("6.1.0-18-amd64" gives 6, 1 and 0) stand for the version; a
 // number the release does not have reads as 0.
 BOOL GetVersionExA(OSVERSIONINFOA* info)
@@ -19,7 +26,7 @@ BOOL GetVersionExA(OSVERSIONINFOA* info)
     info->dwMajorVersion = major;
     info->dwMinorVersion = minor;
     info->dwBuildNumber = patch;
-    info->dwPlatformId = VER_PLATFORM_LINUX;
+    info->dwPlatformId = LINUX_PLATFORM_ID;
     std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
     return TRUE;
 }

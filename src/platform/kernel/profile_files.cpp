@@ -2,7 +2,6 @@
 // lines of the form key=value. Written here rather than on QSettings, which would escape the
 // blanks in "Play Wave" and change the layout of the user's file.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -18,6 +16,7 @@
 #include <string_view>
 
 #include "platform/kernel.h"
+#include "platform/kernel/configuration_directory.h"
 
 namespace {
 
@@ -140,18 +139,6 @@ INT leadingInteger(std::string_view value)
         magnitude = std::min(magnitude * 10 + (value[i] - '0'), beyondRange);
     const std::int64_t signedValue = negative ? -magnitude : magnitude;
     return static_cast<INT>(std::clamp<std::int64_t>(signedValue, INT_MIN, INT_MAX));
-}
-
-fs::path configurationDirectory()
-{
-    // A relative XDG_CONFIG_HOME is invalid and to be ignored.
-    if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); configHome && configHome[0] == '/')
-        return configHome;
-    if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
-        return fs::path(home) / ".config";
-    if (const passwd* user = getpwuid(getuid()))
-        return fs::path(user->pw_dir) / ".config";
-    return {};
 }
 
 // A file named without a directory lives in the user's configuration directory.

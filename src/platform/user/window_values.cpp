@@ -4,36 +4,36 @@
 
 namespace {
 
-// The extra bytes that the window's class asked for; a dialog's DWL_USER value lies in them.
-BYTE* extraLong(Window* window, int index)
+// The extra bytes that the window's class asked for; a dialog's DWLP_USER value lies in them.
+BYTE* extraValue(Window* window, int index)
 {
     if (window == nullptr || index < 0)
         return nullptr;
     auto offset = static_cast<std::size_t>(index);
-    if (offset + sizeof(LONG) > window->extraBytes.size())
+    if (offset + sizeof(LONG_PTR) > window->extraBytes.size())
         return nullptr;
     return window->extraBytes.data() + offset;
 }
 
 } // namespace
 
-LONG SetWindowLongA(HWND window, int index, LONG value)
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
 {
-    BYTE* place = extraLong(findWindow(window), index);
+    BYTE* place = extraValue(findWindow(window), index);
     if (place == nullptr)
         return 0;
-    LONG previous;
+    LONG_PTR previous;
     std::memcpy(&previous, place, sizeof(previous));
     std::memcpy(place, &value, sizeof(value));
     return previous;
 }
 
-LONG GetWindowLongA(HWND window, int index)
+LONG_PTR GetWindowLongPtrA(HWND window, int index)
 {
-    BYTE* place = extraLong(findWindow(window), index);
+    BYTE* place = extraValue(findWindow(window), index);
     if (place == nullptr)
         return 0;
-    LONG value;
+    LONG_PTR value;
     std::memcpy(&value, place, sizeof(value));
     return value;
 }

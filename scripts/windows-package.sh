@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program (scripts/windows-build.sh) and packs it into a zip and an
+# installer in build-windows/ (or $BUILD_DIR); prints their paths.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build-windows}
+BUILD_DIR=$build_dir "$root/scripts/windows-build.sh" >/dev/null
+(cd "$build_dir" && cpack >/dev/null)
+ls "$build_dir"/quillmere-*-windows-x64.zip "$build_dir"/quillmere-*-windows-x64.exe

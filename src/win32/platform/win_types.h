@@ -1,0 +1,4 @@
+// On Windows the program's basic types and handles are Windows' own.
+#pragma once
+
+#include <windows.h>

@@ -1,0 +1,97 @@
+// The Windows installer under Wine: a silent installation puts the program under Program
+// Files with its uninstaller, a Start-menu entry and an entry in the list of installed
+// programs; the uninstaller takes all of it away again.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/temporary_folder.h"
+#include "support/test_network.h"
+#include "wine/wine_machine.h"
+#include "wine/wine_prefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int INSTALL_TIMEOUT_MS = 60000;
+constexpr const char* UNINSTALL_KEY =
+    "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Quillmere]";
+
+class WindowsInstaller : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root: the installer runs under Wine in a network namespace "
+                            "of its own";
+        tools = WineTools::fromEnvironment();
+        ASSERT_EQ(tools.missing(), "");
+        const char* installerPath = std::getenv("QUILLMERE_WINDOWS_INSTALLER");
+        ASSERT_TRUE(installerPath != nullptr && fs::exists(installerPath))
+            << "the installer was not made: nsis is not installed (scripts/setup.sh test "
+               "installs it)";
+        installer = installerPath;
+        ensureWinePrefixTemplate(tools);
+        folder = makeTemporaryFolder("quillmere-installer-");
+        fs::create_directories(folder / "home");
+        copyWinePrefix(tools, folder / "prefix");
+    }
+
+    void TearDown() override
+    {
+        if (folder.empty())
+            return;
+        endWinePrefix(tools, folder / "prefix");
+        fs::remove_all(folder);
+    }
+
+    // Runs a Windows program under Wine with no network, until it and whatever it started end.
+    void runWindowsProgram(const std::string& program)
+    {
+        const std::vector<std::string> environment =
+            wineEnvironment(folder / "prefix", folder / "home");
+        HostProcess run = startProcess(
+            {"/usr/bin/unshare", "--net", tools.loader.string(), program, "/S"}, environment);
+        ASSERT_EQ(run.wait(INSTALL_TIMEOUT_MS), 0) << program;
+        HostProcess server = startProcess({tools.server.string(), "--wait"}, environment);
+        ASSERT_EQ(server.wait(INSTALL_TIMEOUT_MS), 0);
+    }
+
+    fs::path drive() const { return folder / "prefix" / "drive_c"; }
+    fs::path startMenu() const
+    {
+        return drive() / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" /
+            "Quillmere";
+    }
+    bool registered() const
+    {
+        return fileContents(folder / "prefix" / "system.reg").find(UNINSTALL_KEY) !=
+            std::string::npos;
+    }
+
+    WineTools tools;
+    fs::path installer;
+    fs::path folder;
+};
+
+TEST_F(WindowsInstaller, InstallsWithAStartMenuEntryAndUninstallsEverything)
+{
+    runWindowsProgram(installer.string());
+    const fs::path installed = drive() / "Program Files" / "Quillmere";
+    EXPECT_TRUE(fs::exists(installed / "quillmere.exe"));
+    EXPECT_TRUE(fs::exists(installed / "Uninstall.exe"));
+    EXPECT_TRUE(fs::exists(startMenu() / "Quillmere.lnk"));
+    EXPECT_TRUE(fs::exists(startMenu() / "Uninstall.lnk"));
+    EXPECT_TRUE(registered()) << "no entry in the list of installed programs";
+
+    runWindowsProgram("C:\\Program Files\\Quillmere\\Uninstall.exe");
+    EXPECT_FALSE(fs::exists(installed));
+    EXPECT_FALSE(fs::exists(startMenu()));
+    EXPECT_FALSE(registered());
+}
+
+} // namespace

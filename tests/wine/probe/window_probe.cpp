@@ -1,0 +1,217 @@
+// Reads the windows of a Windows program from beside it, for the tests that run the program
+// under Wine: what a user sees in them, and where on the screen they stand. Every command
+// names a top-level window by its exact title; the answer goes to the standard output, and
+// the exit status is 1 when there is no such window.
+//
+//     window_probe lines TITLE            the lines of its list box, one a line
+//     window_probe items TITLE            the items of its list view, one a line
+//     window_probe shown TITLE            "shown" or "hidden"
+//     window_probe rect TITLE             its outer rectangle: left top right bottom
+//     window_probe client TITLE           the size of its client area: width height
+//     window_probe line TITLE N           the centre of line N (from 0) of its list box: x y
+//     window_probe control TITLE ID       the centre of its control ID: x y
+//     window_probe text TITLE ID          the text of its control ID
+//     window_probe clear TITLE ID         empties the text of its control ID
+//     window_probe active TITLE           "active" when it is the foreground window, else
+//     "inactive"
+#include <windows.h>
+
+#include <commctrl.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int TEXT_SIZE = 512;
+
+HWND childOfClass(HWND window, const char* className)
+{
+    struct Search {
+        const char* className;
+        HWND found;
+    } search{className, nullptr};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            char name[64];
+            GetClassNameA(child, name, sizeof name);
+            if (lstrcmpiA(name, s->className) != 0)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void printLine(const wchar_t* text)
+{
+    char utf8[4 * TEXT_SIZE];
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("%s\n", utf8);
+}
+
+// List boxes are standard controls, whose text Windows carries across processes. Wine carries
+// the text of an "A" request from another process as UTF-16, so the request is the "W" one,
+// and the answer is printed as UTF-8.
+int printListBoxLines(HWND window)
+{
+    HWND list = childOfClass(window, "ListBox");
+    if (list == nullptr)
+        return 1;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT line = 0; line < count; ++line) {
+        wchar_t text[TEXT_SIZE] = L"";
+        if (SendMessageW(list, LB_GETTEXTLEN, line, 0) >= TEXT_SIZE)
+            return 1;
+        SendMessageW(list, LB_GETTEXT, line, reinterpret_cast<LPARAM>(text));
+        printLine(text);
+    }
+    return 0;
+}
+
+// A list view's messages carry pointers that are only good in its own process: the item and
+// its text are placed in that process's memory and read back from there.
+int printListViewItems(HWND window)
+{
+    HWND view = childOfClass(window, WC_LISTVIEWA);
+    if (view == nullptr)
+        return 1;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(view, &processId);
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr)
+        return 1;
+    const SIZE_T size = sizeof(LVITEMA) + TEXT_SIZE;
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (remote == nullptr)
+        return 1;
+    const LRESULT count = SendMessageA(view, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT item = 0; item < count; ++item) {
+        LVITEMA request{};
+        request.mask = LVIF_TEXT;
+        request.iItem = static_cast<int>(item);
+        request.pszText = remote + sizeof(LVITEMA);
+        request.cchTextMax = TEXT_SIZE;
+        char text[TEXT_SIZE] = "";
+        if (!WriteProcessMemory(process, remote, &request, sizeof request, nullptr))
+            return 1;
+        SendMessageA(view, LVM_GETITEMTEXTA, item, reinterpret_cast<LPARAM>(remote));
+        if (!ReadProcessMemory(process, remote + sizeof(LVITEMA), text, sizeof text, nullptr))
+            return 1;
+        text[sizeof text - 1] = '\0';
+        std::printf("%s\n", text);
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return 0;
+}
+
+int printCentre(RECT rect)
+{
+    std::printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    return 0;
+}
+
+int printLineCentre(HWND window, int line)
+{
+    HWND list = childOfClass(window, "ListBox");
+    RECT rect{};
+    if (list == nullptr ||
+        SendMessageA(list, LB_GETITEMRECT, line, reinterpret_cast<LPARAM>(&rect)) == LB_ERR)
+        return 1;
+    MapWindowPoints(list, HWND_DESKTOP, reinterpret_cast<POINT*>(&rect), 2);
+    return printCentre(rect);
+}
+
+// WM_GETTEXT and WM_SETTEXT are carried across processes, in their "W" form as everywhere.
+int printControlText(HWND window, int id)
+{
+    HWND control = GetDlgItem(window, id);
+    wchar_t text[TEXT_SIZE] = L"";
+    if (control == nullptr)
+        return 1;
+    SendMessageW(control, WM_GETTEXT, TEXT_SIZE, reinterpret_cast<LPARAM>(text));
+    printLine(text);
+    return 0;
+}
+
+int clearControlText(HWND window, int id)
+{
+    HWND control = GetDlgItem(window, id);
+    if (control == nullptr)
+        return 1;
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    return 0;
+}
+
+int printControlCentre(HWND window, int id)
+{
+    HWND control = GetDlgItem(window, id);
+    RECT rect{};
+    if (control == nullptr || !GetWindowRect(control, &rect))
+        return 1;
+    return printCentre(rect);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(
+            stderr,
+            "usage: %s lines|items|shown|rect|client|active|line|control|text|clear TITLE [N|ID]\n",
+            argv[0]);
+        return 2;
+    }
+    // The tests read the answers on Linux: lines end in a line feed alone.
+    _setmode(_fileno(stdout), _O_BINARY);
+    const std::string command = argv[1];
+    HWND window = FindWindowA(nullptr, argv[2]);
+    if (window == nullptr)
+        return 1;
+    if (command == "lines")
+        return printListBoxLines(window);
+    if (command == "items")
+        return printListViewItems(window);
+    if (command == "shown") {
+        std::printf("%s\n", IsWindowVisible(window) ? "shown" : "hidden");
+        return 0;
+    }
+    if (command == "active") {
+        std::printf("%s\n", GetForegroundWindow() == window ? "active" : "inactive");
+        return 0;
+    }
+    if (command == "client") {
+        RECT rect{};
+        GetClientRect(window, &rect);
+        std::printf("%ld %ld\n", rect.right - rect.left, rect.bottom - rect.top);
+        return 0;
+    }
+    if (command == "rect") {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
+        return 0;
+    }
+    if (argc < 4)
+        return 2;
+    if (command == "line")
+        return printLineCentre(window, std::atoi(argv[3]));
+    if (command == "control")
+        return printControlCentre(window, std::atoi(argv[3]));
+    if (command == "text")
+        return printControlText(window, std::atoi(argv[3]));
+    if (command == "clear")
+        return clearControlText(window, std::atoi(argv[3]));
+    return 2;
+}
