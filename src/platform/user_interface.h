@@ -86,6 +86,10 @@ constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 constexpr LRESULT LB_ERR = -1;
 constexpr WORD LBN_SELCHANGE = 1;
 
+// Edit control messages.
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
+
 // Standard dialog commands.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
