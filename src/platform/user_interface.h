@@ -17,6 +17,7 @@ constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
@@ -93,6 +94,10 @@ constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 // Standard dialog commands.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+
+// WM_SETICON.
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
 
 // ShowWindow.
 constexpr int SW_HIDE = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <thread>
 
+#include "platform/qt/display_check.h"
 #include "platform/qt/gui_thread.h"
 
 namespace {
@@ -40,6 +41,7 @@ QApplication& qtApplication()
     static char* argv[] = {programName, nullptr};
     static QApplication* application = [] {
         preferXWaylandOnWayland();
+        requireDisplay();
         auto* made = new QApplication(argc, argv);
         // Windows come and go through DestroyWindow; closing the last one ends nothing.
         made->setQuitOnLastWindowClosed(false);
