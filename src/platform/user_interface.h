@@ -117,6 +117,8 @@ constexpr int SM_CYSMCAPTION = 51;
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_APPS = 0x5D;
+constexpr WPARAM VK_F10 = 0x79;
 
 // Message boxes and sounds.
 constexpr UINT MB_OK = 0x00000000;

@@ -180,9 +180,14 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR:
+    case WM_CHAR: {
+        const bool menuKey = asksForContextMenu(message, wParam, lParam);
         replayQueuedKey(handle, lParam);
+        if (menuKey)
+            SendMessageA(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle),
+                         KEYBOARD_CONTEXT_MENU);
         return 0;
+    }
     case WM_SETTEXT:
         storeWindowText(*window, reinterpret_cast<LPCSTR>(lParam));
         return TRUE;
