@@ -15,6 +15,7 @@
 #include "support/config_home.h"
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
+#include "support/tray_entries.h"
 #include "support/virtual_desktop.h"
 
 namespace {
@@ -34,14 +35,6 @@ const MenuKey menuKeys[] = {
 
 // The menu's frame may sit a style's margin off the point it was opened at.
 constexpr int CORNER_SLACK = 4;
-
-const std::vector<std::string> TRAY_ENTRIES = {"Play wave on ring",
-                                               "Hide hosts window",
-                                               "Network Interface",
-                                               "Save preferences",
-                                               "About...",
-                                               "",
-                                               "Exit"};
 
 // Presses each key in the hosts list, where the keyboard is in the hosts window, and checks
 // that the tray menu opens at the window's corner.
