@@ -47,6 +47,27 @@ TEST(NotifyIcon, AddFailsWithoutANotificationArea)
     DestroyIcon(data.hIcon);
 }
 
+// Without a notification area a balloon has no icon to stand at: the request fails, as for
+// any missing icon, and its text becomes the window's tooltip so that it is not lost.
+TEST(NotifyIcon, BalloonWithoutANotificationAreaBecomesTheWindowsTooltip)
+{
+    qtApplication();
+    const HWND window = makeRecordingWindow();
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = ICON_ID;
+    data.uFlags = NIF_INFO;
+    lstrcpynA(data.szInfoTitle, "Title", sizeof data.szInfoTitle);
+    lstrcpynA(data.szInfo, "Two machines are called ALPHA: 198.18.0.5", sizeof data.szInfo);
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data));
+    EXPECT_EQ(widgetOf(window)->toolTip(),
+              QStringLiteral("Title\nTwo machines are called ALPHA: 198.18.0.5"));
+
+    data.uFlags = NIF_TIP;
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data)) << "no icon to change";
+}
+
 // Where the program's icon stands in icewm's notification area, in screen pixels.
 std::optional<QPoint> iconCentreInTray()
 {
