@@ -9,7 +9,8 @@ run_packages=(libqt6widgets6 pulseaudio-utils libcanberra-pulse sound-theme-free
 test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb icewm xdotool
                x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox clang clang-format
                libclang-rt-14-dev dpkg-dev lintian debootstrap desktop-file-utils
-               dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark)
+               dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark
+               at-spi2-core python3-pyatspi)
 bench_packages=(iproute2 util-linux python3 xvfb icewm xdotool x11-utils dbus-daemon libx11-dev
                 linux-perf valgrind iptux)
 

@@ -184,12 +184,17 @@ void appendChatLine(int slot, const char* line)
     SendDlgItemMessageA(chat.window, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
 }
 
+// The history is a live region: a screen reader reads each line that arrives, as a sighted
+// user sees it appear.
 void showIncomingChatLine(const char* name, const char* text)
 {
     int slot = findChatSlot(name);
     if (slot == -1)
         return;
     appendWrittenLine(slot, name, text);
+    const ChatSlot& chat = chatSlots[slot];
+    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, GetDlgItem(chat.window, IDC_LIST), OBJID_CLIENT,
+                   chat.lineCount);
 }
 
 bool routeToChatWindows(MSG* message)

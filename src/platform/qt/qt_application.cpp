@@ -5,6 +5,7 @@
 
 #include "platform/qt/display_check.h"
 #include "platform/qt/gui_thread.h"
+#include "platform/user/accessibility.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ QApplication& qtApplication()
         // Windows come and go through DestroyWindow; closing the last one ends nothing.
         made->setQuitOnLastWindowClosed(false);
         guiThread() = std::this_thread::get_id();
+        installAccessibility();
         return made;
     }();
     return *application;
