@@ -13,8 +13,7 @@ build_dir=${BENCH_BUILD_DIR:-$root/build-bench}
 
 "$root/scripts/setup.sh" bench
 # Symbols only, for perf and callgrind: the code is that of the release build.
-BUILD_DIR=$build_dir BUILD_TYPE=Release "$root/scripts/build.sh" -DQUILLMERE_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS=-g >/dev/null
+BUILD_DIR=$build_dir PRESET=bench "$root/scripts/build.sh" >/dev/null
 
 mkdir -p "$build_dir/bench"
 declare -A libraries=([map_watch]=-lX11)

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or the folder given as $BUILD_DIR), with any extra
-# CMake arguments passed through.
+# Configures and builds one of the builds of CMakePresets.json ($PRESET, "ordinary" unless
+# given) into its folder, or into $BUILD_DIR when given, with any extra CMake arguments passed
+# through.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+preset=${PRESET:-ordinary}
+cd "$root"
+if [ -n "${BUILD_DIR:-}" ]; then
+    cmake --preset "$preset" -B "$BUILD_DIR" "$@" >/dev/null
+    cmake --build "$BUILD_DIR" -j "$(nproc)"
+else
+    cmake --preset "$preset" "$@" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)"
+fi

@@ -9,6 +9,6 @@ if ! command -v dpkg-shlibdeps >/dev/null; then
   echo "  sudo apt-get install -y dpkg-dev"
   exit 1
 fi
-BUILD_DIR=$build_dir "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release
+BUILD_DIR=$build_dir PRESET=release "$root/scripts/build.sh"
 (cd "$build_dir" && cpack -G DEB >/dev/null)
 ls "$build_dir"/quillmere_*.deb

@@ -3,5 +3,4 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the whole test suite and the fuzz targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$root/build-sanitize} "$root/scripts/build.sh" \
-    -DCMAKE_CXX_COMPILER=clang++ -DQUILLMERE_SANITIZE=ON -DQUILLMERE_FUZZ=ON "$@"
+PRESET=sanitize "$root/scripts/build.sh" "$@"

@@ -1,42 +1,63 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; ends with "N passed, N failed".
-# The formatting of the C++ files is checked first and counts as one test. The suite then runs
-# twice: in the ordinary build, and in the sanitizer build (clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer), which also runs each fuzz target briefly; the last line counts
-# all of it.
+# Installs what is missing, builds, and runs every test; ends with "N passed, N failed,
+# N skipped", counted from the JUnit reports that ctest writes. The formatting of the C++ files
+# is checked first and counts as one test. The suite then runs twice: in the ordinary build, and
+# in the sanitizer build (clang with AddressSanitizer and UndefinedBehaviorSanitizer), which also
+# runs each fuzz target briefly; the last line counts all of it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test || exit 1
 build_dir=${BUILD_DIR:-$root/build}
 sanitize_dir=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
 passed=0
 failed=0
 skipped=0
 status=0
 
+# The counts "passed failed skipped" of a JUnit report of ctest. A test that ctest skipped
+# (its skip expression or exit code) or that is disabled counts as skipped; one that it could
+# not start counts as failed, as ctest itself has it.
+count_report() {
+    python3 - "$1" <<'EOF'
+import sys
+import xml.etree.ElementTree as tree
+
+counts = {"passed": 0, "failed": 0, "skipped": 0}
+for case in tree.parse(sys.argv[1]).getroot().iter("testcase"):
+    status = case.get("status")
+    skip = case.find("skipped")
+    skipped_by_test = skip is not None and skip.get("message", "").startswith("SKIP_")
+    if status == "run":
+        counts["passed"] += 1
+    elif status == "disabled" or (status == "notrun" and skipped_by_test):
+        counts["skipped"] += 1
+    else:
+        counts["failed"] += 1
+print(counts["passed"], counts["failed"], counts["skipped"])
+EOF
+}
+
 # Runs the tests of one build (with any further ctest arguments) and adds its counts; a build
-# that fails counts as one failure.
+# that fails, or a run that leaves no report, counts as one failure.
 run_suite() {
-    local dir=$1 summary total failures skips
+    local dir=$1 counts suite_passed suite_failed suite_skipped
     shift
-    : >"$log"
-    (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@") 2>&1 | tee "$log"
-    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-    summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-    if [ -z "$summary" ]; then
+    rm -f "$report"
+    (cd "$dir" &&
+        ctest --output-on-failure --timeout 600 -j "$(nproc)" --output-junit "$report" "$@") ||
+        status=1
+    if ! counts=$(count_report "$report" 2>/dev/null); then
         failed=$((failed + 1))
         status=1
         return
     fi
-    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-    failures=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-    skips=$(grep -c -E '\*\*\*Skipped|Not Run' "$log" || true)
-    passed=$((passed + total - failures - skips))
-    failed=$((failed + failures))
-    skipped=$((skipped + skips))
+    read -r suite_passed suite_failed suite_skipped <<<"$counts"
+    passed=$((passed + suite_passed))
+    failed=$((failed + suite_failed))
+    skipped=$((skipped + suite_skipped))
 }
 
 if "$root/scripts/check-format.sh"; then

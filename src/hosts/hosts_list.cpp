@@ -7,18 +7,26 @@
 
 namespace {
 
-// The list shows one line per host plus its 6-pixel edge; the window adds its small caption
-// and 6 pixels of frame. Both keep their widths; the window goes to (left, top).
+// What the list's border and edge add to the height of its lines, and what the window's frame
+// adds to its caption and list.
+constexpr int LIST_EDGE_PIXELS = 6;
+constexpr int WINDOW_FRAME_PIXELS = 6;
+
+// A host heard last at tick T is kept through tick T + 1 and gone at the sweep of T + 2.
+constexpr std::uint32_t EXPIRY_TICKS = 2;
+
+// The list shows one line per host plus its edge; the window adds its small caption and its
+// frame. Both keep their widths; the window goes to (left, top).
 void sizeToHosts(const RECT& windowRect, int left, int top)
 {
     int captionHeight = GetSystemMetrics(SM_CYSMCAPTION);
     int lineHeight = static_cast<int>(SendMessageA(hostsListBox, LB_GETITEMHEIGHT, 0, 0));
     RECT listRect;
     GetWindowRect(hostsListBox, &listRect);
-    int listHeight = hostTable.count() * lineHeight + 6;
+    int listHeight = hostTable.count() * lineHeight + LIST_EDGE_PIXELS;
     MoveWindow(hostsListBox, 0, 0, listRect.right - listRect.left, listHeight, TRUE);
     MoveWindow(hostsWindow, left, top, windowRect.right - windowRect.left,
-               listHeight + captionHeight + 6, TRUE);
+               listHeight + captionHeight + WINDOW_FRAME_PIXELS, TRUE);
 }
 
 void addHostLine(const HostEntry& entry)
@@ -29,7 +37,7 @@ void addHostLine(const HostEntry& entry)
 // Unsigned, so that the difference stays right when the count wraps.
 void removeIfSilent(const HostEntry& entry)
 {
-    if (tickCount - entry.lastSeenTick >= 2)
+    if (tickCount - entry.lastSeenTick >= EXPIRY_TICKS)
         hostTable.remove(entry.name);
 }
 

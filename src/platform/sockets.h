@@ -1,8 +1,13 @@
 // Windows Sockets 1.1, the subset the network endpoint calls. These are the program's own
-// declarations: no file that includes this header includes the system's socket headers.
+// declarations: no file that includes this header includes the system's socket headers. They
+// live in a namespace of their own, so that the C library's structures of the same names
+// (sockaddr_in, in_addr, hostent), which the stand-in's other files use, are different types
+// rather than two definitions of one.
 #pragma once
 
 #include "platform/win_types.h"
+
+namespace winsock {
 
 // Winsock's u_long is 32 bits wide; the C library's u_long (64 bits here) would clash with that
 // name in every file that also includes a standard header, so 32-bit fields say std::uint32_t.
@@ -76,3 +81,7 @@ u_short htons(u_short value);
 // The own-name lookup: for the local computer name, the IPv4 addresses of the interfaces that
 // are up, loopback excluded, in the kernel's interface order.
 hostent* gethostbyname(const char* name);
+
+} // namespace winsock
+
+using namespace winsock;

@@ -191,6 +191,9 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferSize);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 HWND SetFocus(HWND window);
+// The character after the one at text, as the code page counts characters; text itself at the
+// terminator.
+LPSTR CharNextA(LPCSTR text);
 HWND GetFocus();
 LONG SetWindowLongA(HWND window, int index, LONG value);
 LONG GetWindowLongA(HWND window, int index);

@@ -21,51 +21,13 @@ constexpr int TYPED_TEXT_SIZE = 128;
 // buffer holds, terminator included, so no line is ever cut.
 constexpr int CHAT_LINE_SIZE = HOST_NAME_SIZE + RECEIVE_BUFFER_SIZE;
 
-// The length of the UTF-8 sequence that starts at text, or 0 when no valid one starts there
-// (a stray continuation byte, an overlong form, a surrogate, a value beyond U+10FFFF).
-int utf8SequenceLength(const unsigned char* text)
-{
-    unsigned char lead = text[0];
-    if (lead < 0x80)
-        return 1;
-    int length = lead >= 0xC2 && lead < 0xE0 ? 2
-        : lead >= 0xE0 && lead < 0xF0        ? 3
-        : lead >= 0xF0 && lead < 0xF5        ? 4
-                                             : 0;
-    if (length == 0)
-        return 0;
-    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (text[1] < low || text[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
-
-bool isValidUtf8(const unsigned char* text)
-{
-    for (int sequence = 0; *text != '\0'; text += sequence) {
-        sequence = utf8SequenceLength(text);
-        if (sequence == 0)
-            return false;
-    }
-    return true;
-}
-
-// The number of bytes of the writer's first three characters. Our own names are UTF-8, so
-// a prefix holds whole characters; a name that is not valid UTF-8 came from a Windows peer,
-// whose code page has one byte per character.
+// The number of bytes of the writer's first three characters.
 int prefixLength(const char* name)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(name);
-    bool utf8 = isValidUtf8(bytes);
-    int length = 0;
-    for (int characters = 0; characters < PREFIX_CHARACTERS && bytes[length] != '\0'; ++characters)
-        length += utf8 ? utf8SequenceLength(bytes + length) : 1;
-    return length;
+    const char* end = name;
+    for (int characters = 0; characters < PREFIX_CHARACTERS; ++characters)
+        end = CharNextA(end);
+    return static_cast<int>(end - name);
 }
 
 void appendWrittenLine(int slot, const char* writer, const char* text)

@@ -25,14 +25,13 @@
 #include "support/child_process.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
-#include "support/desktop_windows.h"
 #include "support/message_box_watch.h"
-#include "support/program_host.h"
 #include "support/program_in_process.h"
+#include "support/program_instance.h"
 #include "support/shown_boxes.h"
+#include "support/test_desktop.h"
 #include "support/test_network.h"
 #include "support/udp_refusal.h"
-#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -42,31 +41,28 @@ using inprocess::onGui;
 // sockets: one box before any window, no icon ever, exit code 0 once the box is closed.
 TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
 {
-    const char* program = std::getenv("QUILLMERE_PROGRAM");
-    if (program == nullptr)
-        GTEST_SKIP() << "QUILLMERE_PROGRAM is not set: run the tests through ctest";
     TestNetwork net(std::vector<TestHost>{{ProgramAndPeer::OWN_NAME}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDesktop desktop;
-    if (!desktop.failure().empty())
-        GTEST_SKIP() << desktop.failure();
-    ConfigHome home;
+    TestDesktop desktop;
+    if (!desktop.ready())
+        GTEST_SKIP() << desktop.skipReason();
     // Inherited by the program started next, from its first instruction on.
     ASSERT_TRUE(refuseIPv4UdpSockets());
 
-    HostProcess instance = net.start(1, {program});
-    std::set<std::string> boxesSeen;
+    ProgramInstance instance(ProgramAndPeer::OWN_NAME, 1);
+    instance.start(net, desktop.clientEnvironment());
+    std::set<unsigned long> boxesSeen;
     bool otherWindowSeen = false;
     bool iconSeen = false;
     auto look = [&] {
-        for (const std::string& box : windowsTitled("Initialization Error"))
-            boxesSeen.insert(box);
-        otherWindowSeen = otherWindowSeen || !windowsTitled("Net Hosts").empty();
-        iconSeen = iconSeen || !trayIconWindows().empty();
+        for (const DesktopWindow& box : desktop.windowsTitled("Initialization Error"))
+            boxesSeen.insert(box.id);
+        otherWindowSeen = otherWindowSeen || !desktop.windowsTitled("Net Hosts").empty();
+        iconSeen = iconSeen || !desktop.trayIcons().empty();
     };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (boxesSeen.empty() && std::chrono::steady_clock::now() < deadline &&
-           instance.wait(0) == -1) {
+           instance.exitStatus() == -1) {
         look();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -75,10 +71,12 @@ TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
     look();
     EXPECT_EQ(boxesSeen.size(), 1u);
     EXPECT_FALSE(otherWindowSeen) << "the box comes before any window";
-    commandOutput("xdotool windowactivate --sync " + *boxesSeen.begin() + " key Return");
-    while (instance.wait(50) == -1 && std::chrono::steady_clock::now() < deadline)
+    const std::optional<DesktopWindow> box = desktop.window(*boxesSeen.begin());
+    ASSERT_TRUE(box) << "the message box went by itself";
+    desktop.pressKeysIn(*box, {"Return"});
+    while (instance.exitStatus(50) == -1 && std::chrono::steady_clock::now() < deadline)
         look();
-    EXPECT_EQ(instance.wait(0), 0) << "exit code";
+    EXPECT_EQ(instance.exitStatus(), 0) << "exit code";
     EXPECT_EQ(boxesSeen.size(), 1u) << "exactly one message box";
     EXPECT_FALSE(otherWindowSeen) << "no hosts window";
     EXPECT_FALSE(iconSeen) << "no notification-area icon";

@@ -14,7 +14,6 @@
 #include "net/network.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
-#include "support/program_host.h"
 #include "support/program_in_process.h"
 #include "support/table_rows.h"
 #include "support/test_peer.h"

@@ -15,8 +15,8 @@
 #include "support/config_home.h"
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
+#include "support/test_desktop.h"
 #include "support/tray_entries.h"
-#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -71,9 +71,9 @@ TEST(KeyboardReach, MenuKeysOpenTheTrayMenuWithoutANotificationArea)
 
 TEST(KeyboardReach, MenuKeysOpenTheTrayMenuBesideANotificationArea)
 {
-    VirtualDesktop desktop;
-    if (!desktop.failure().empty())
-        GTEST_SKIP() << desktop.failure();
+    TestDesktop desktop;
+    if (!desktop.ready())
+        GTEST_SKIP() << desktop.skipReason();
     ConfigHome home;
     EXPECT_EQ(inprocess::runWithoutNetwork([] {
                   ASSERT_TRUE(onGui([] { return trayIconAdded; }));

@@ -23,18 +23,20 @@
 #include "res/resource_ids.h"
 #include "support/child_process.h"
 #include "support/config_home.h"
-#include "support/desktop_windows.h"
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
-#include "support/virtual_desktop.h"
+#include "support/test_desktop.h"
 
 namespace {
 
 using inprocess::onGui;
 
-bool waitForIconCount(std::size_t count)
+// Where a click on the icon lands, from its corner.
+constexpr int ICON_SPOT = 8;
+
+bool waitForIconCount(const TestDesktop& desktop, std::size_t count)
 {
-    return waitFor([&] { return trayIconWindows().size() == count; }, std::chrono::seconds(5));
+    return waitFor([&] { return desktop.trayIcons().size() == count; }, std::chrono::seconds(5));
 }
 
 bool visible(HWND window)
@@ -47,18 +49,18 @@ class NotificationArea : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!desktop.failure().empty())
-            GTEST_SKIP() << desktop.failure();
+        if (!desktop.ready())
+            GTEST_SKIP() << desktop.skipReason();
     }
-    VirtualDesktop desktop;
+    TestDesktop desktop;
     ConfigHome home;
 };
 
 TEST_F(NotificationArea, IconShowsFromStartUpAndGoesAtExit)
 {
-    int exitCode = inprocess::runWithoutNetwork([] {
+    int exitCode = inprocess::runWithoutNetwork([&] {
         EXPECT_TRUE(onGui([] { return trayIconAdded; }));
-        EXPECT_TRUE(waitForIconCount(1)) << "one icon in the notification area";
+        EXPECT_TRUE(waitForIconCount(desktop, 1)) << "one icon in the notification area";
         EXPECT_EQ(
             onGui([] {
                 QList<QSystemTrayIcon*> icons = qtApplication().findChildren<QSystemTrayIcon*>();
@@ -67,20 +69,20 @@ TEST_F(NotificationArea, IconShowsFromStartUpAndGoesAtExit)
             "Quillmere II");
         inprocess::postCommand(IDM_EXIT);
         EXPECT_TRUE(inprocess::waitUntil(inprocess::programEnded));
-        EXPECT_TRUE(waitForIconCount(0)) << "the icon went with Exit";
+        EXPECT_TRUE(waitForIconCount(desktop, 0)) << "the icon went with Exit";
     });
     EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(NotificationArea, LeftButtonOnTheIconOpensTheTrayMenuAndTheRightDoesNothing)
 {
-    EXPECT_EQ(inprocess::runWithoutNetwork([] {
-                  ASSERT_TRUE(waitForIconCount(1));
-                  std::string icon = trayIconWindows().front();
-                  commandOutput("xdotool mousemove --window " + icon + " 8 8 click 3");
+    EXPECT_EQ(inprocess::runWithoutNetwork([&] {
+                  ASSERT_TRUE(waitForIconCount(desktop, 1));
+                  const DesktopWindow icon = desktop.trayIcons().front();
+                  desktop.click(icon, ICON_SPOT, ICON_SPOT, 3);
                   std::this_thread::sleep_for(std::chrono::milliseconds(300));
                   EXPECT_FALSE(popupmenus::popupOpen()) << "the right button does nothing";
-                  commandOutput("xdotool mousemove --window " + icon + " 8 8 click 1");
+                  desktop.click(icon, ICON_SPOT, ICON_SPOT, 1);
                   QMenu* menu = popupmenus::waitForPopup();
                   ASSERT_NE(menu, nullptr);
                   EXPECT_EQ(popupmenus::entries(menu).size(), 7u);

@@ -19,7 +19,6 @@
 #include "support/datagram_delivery.h"
 #include "support/message_box_watch.h"
 #include "support/popup_menus.h"
-#include "support/program_host.h"
 #include "support/program_in_process.h"
 #include "support/shown_boxes.h"
 #include "support/table_rows.h"

@@ -11,14 +11,12 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
-#include "support/desktop_windows.h"
-#include "support/temporary_folder.h"
+#include "support/program_instance.h"
+#include "support/test_desktop.h"
 #include "support/test_network.h"
-#include "support/virtual_desktop.h"
 
 inline std::string fileText(const std::filesystem::path& path)
 {
@@ -26,27 +24,16 @@ inline std::string fileText(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// The standard output of an X client run against the test's desktop.
-inline std::string x11(const std::string& command)
-{
-    return commandOutput(command + " 2>/dev/null");
-}
-
 class DesktopProgram : public ::testing::Test {
 protected:
-    using WindowManager = VirtualDesktop::WindowManager;
+    using WindowManager = TestDesktop::WindowManager;
 
     void SetUp() override
     {
-        folder = makeTemporaryFolder("quillmere-desktop-program");
-        std::filesystem::create_directories(folder / "config");
-        std::filesystem::create_directories(folder / "runtime");
-        std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
         screenshots = std::filesystem::path(std::getenv("QUILLMERE_BINARY_DIR")) /
             "desktop-screenshots" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(screenshots);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Makes the test host and the desktop; why they cannot be had, or empty.
     std::string prepare(WindowManager windowManager)
@@ -55,68 +42,79 @@ protected:
         if (!net->ready())
             return net->skipReason();
         desktop.emplace(windowManager);
-        return desktop->failure();
+        return desktop->skipReason();
     }
 
-    // A session bus address at which nobody listens.
-    std::string noBus() const { return "unix:path=" + (folder / "no-bus").string(); }
-
-    // The program in host 1 on the test's desktop, with a bus address that may lead nowhere.
-    HostProcess startProgram(const std::string& busAddress)
+    // The program in host 1 on the test's desktop, with no session bus or the one given.
+    ProgramInstance& startProgram(const std::vector<std::string>& environment = {})
     {
-        return net->start(1, {std::getenv("QUILLMERE_PROGRAM")},
-                          {"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
-                           "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                           "XDG_RUNTIME_DIR=" + (folder / "runtime").string()});
+        std::vector<std::string> variables = desktop->clientEnvironment();
+        variables.insert(variables.end(), environment.begin(), environment.end());
+        program.start(*net, variables);
+        return program;
     }
 
-    static std::string hostsWindow()
+    // The hosts window once it is shown; nothing when it never is.
+    std::optional<DesktopWindow> hostsWindow() const
     {
-        std::string window;
+        std::optional<DesktopWindow> window;
         waitFor(
             [&] {
-                auto windows = windowsTitled("Net Hosts");
-                window = windows.empty() ? "" : windows.front();
-                return !window.empty() && mapped(window);
+                const std::vector<DesktopWindow> windows = desktop->windowsTitled("Net Hosts");
+                window.reset();
+                if (!windows.empty())
+                    window = windows.front();
+                return window && window->viewable;
             },
             std::chrono::seconds(20));
-        return window;
+        return window && window->viewable ? window : std::nullopt;
     }
+    // The window as it is now; an empty one when it has gone.
+    DesktopWindow now(const DesktopWindow& window) const
+    {
+        return desktop->window(window.id).value_or(DesktopWindow{});
+    }
+    bool mapped(const DesktopWindow& window) const { return now(window).viewable; }
+    // The program's menu once it shows; the test fails when it does not.
+    std::optional<DesktopWindow> awaitMenu() const
+    {
+        std::optional<DesktopWindow> menu = desktop->awaitMenu(program.pid());
+        EXPECT_TRUE(menu.has_value()) << "no menu showed";
+        return menu;
+    }
+
     // The tray menu's entries by how many steps down from its top they are.
     static constexpr int HIDE_HOSTS_WINDOW = 2;
     static constexpr int SAVE_PREFERENCES = 4;
 
     // Opens the tray menu with a click on the icon and chooses the entry so many steps down.
-    static void chooseTrayItem(int steps)
+    void chooseTrayItem(int steps)
     {
-        ASSERT_TRUE(waitFor([] { return trayIconWindows().size() == 1; })) << "no tray icon";
-        x11("xdotool mousemove --window " + trayIconWindows().front() + " 8 8 click 1");
+        std::vector<DesktopWindow> icons;
+        ASSERT_TRUE(waitFor([&] { return (icons = desktop->trayIcons()).size() == 1; }))
+            << "no tray icon";
+        desktop->click(icons.front(), TRAY_ICON_SPOT, TRAY_ICON_SPOT);
         // The menu takes keys only once it is open and has grabbed the keyboard.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::string keys;
-        for (int step = 0; step < steps; ++step)
-            keys += " Down";
-        x11("xdotool key" + keys + " Return");
+        ASSERT_TRUE(awaitMenu().has_value());
+        chooseMenuItem(std::vector<std::string>(steps, "Down"));
     }
-    static bool mapped(const std::string& window)
+    // Walks the open menu with the keys and chooses the item reached with Return.
+    void chooseMenuItem(std::vector<std::string> keys)
     {
-        return x11("xwininfo -id " + window).find("IsViewable") != std::string::npos;
-    }
-    static int height(const std::string& window)
-    {
-        const std::string info = x11("xwininfo -id " + window);
-        const std::size_t at = info.find("Height:");
-        return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 7);
+        keys.push_back("Return");
+        desktop->pressKeys(keys);
     }
     void screenshot(const std::string& name)
     {
-        x11("import -window root " + (screenshots / (name + ".png")).string());
-        EXPECT_TRUE(std::filesystem::exists(screenshots / (name + ".png")))
-            << "no screenshot " << name;
+        const ScreenImage picture = desktop->screenshot(screenshots / (name + ".png"));
+        EXPECT_FALSE(picture.empty()) << "no screenshot " << name;
     }
 
-    std::filesystem::path folder;
+    // Where a click on an icon in the notification area lands, from the icon's corner.
+    static constexpr int TRAY_ICON_SPOT = 8;
+
     std::filesystem::path screenshots;
     std::optional<TestNetwork> net;
-    std::optional<VirtualDesktop> desktop;
+    std::optional<TestDesktop> desktop;
+    ProgramInstance program{"DESKHOST", 1};
 };

@@ -9,32 +9,33 @@
 
 namespace {
 
-bool skipsTaskbar(const std::string& window)
-{
-    return x11("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR") !=
-        std::string::npos;
-}
-
-using Taskbar = DesktopProgram;
+class Taskbar : public DesktopProgram {
+protected:
+    bool skipsTaskbar(const DesktopWindow& window) const
+    {
+        return desktop->property(window.id, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR") !=
+            std::string::npos;
+    }
+};
 
 TEST_F(Taskbar, HasNoEntryForTheHostsWindow)
 {
     if (const std::string reason = prepare(WindowManager::Icewm); !reason.empty())
         GTEST_SKIP() << reason;
 
-    HostProcess program = startProgram(noBus());
-    const std::string window = hostsWindow();
-    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
-    EXPECT_TRUE(skipsTaskbar(window));
+    startProgram();
+    const std::optional<DesktopWindow> window = hostsWindow();
+    ASSERT_TRUE(window) << "no Net Hosts window; the program wrote:\n" << program.output();
+    EXPECT_TRUE(skipsTaskbar(*window));
     screenshot("desktop");
 
     // "Hide hosts window" twice, from the tray menu.
     for (int choice = 0; choice < 2; ++choice) {
         chooseTrayItem(HIDE_HOSTS_WINDOW);
         ASSERT_TRUE(
-            waitFor([&] { return mapped(window) == (choice == 1); }, std::chrono::seconds(5)));
+            waitFor([&] { return mapped(*window) == (choice == 1); }, std::chrono::seconds(5)));
     }
-    EXPECT_TRUE(skipsTaskbar(window)) << "shown again, the hosts window got a task bar entry";
+    EXPECT_TRUE(skipsTaskbar(*window)) << "shown again, the hosts window got a task bar entry";
 }
 
 } // namespace

@@ -7,21 +7,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "desktop/desktop_program.h"
 #include "support/child_process.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Where a click on the hosts window's last line lands, from the window's corner.
+constexpr int LINE_X = 20;
+constexpr int LINE_FROM_BOTTOM = 8;
+constexpr int RIGHT_BUTTON = 3;
+
 // A session bus with a StatusNotifier watcher on it that says a host is there.
 class StatusNotifierHost {
 public:
-    explicit StatusNotifierHost(const fs::path& folder)
-        : address("unix:path=" + (folder / "bus").string()), watcherLog(folder / "watcher.log")
+    StatusNotifierHost()
+        : folder(makeTemporaryFolder("quillmere-session-bus")),
+          address("unix:path=" + (folder / "bus").string()), watcherLog(folder / "watcher.log")
     {
         busPid = startProgram({"dbus-daemon", "--session", "--nofork", "--address=" + address},
                               folder / "bus.log");
@@ -29,10 +35,10 @@ public:
             failure = "dbus-daemon did not start (is the dbus package installed?)";
             return;
         }
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         const fs::path script = fs::path(std::getenv("QUILLMERE_SOURCE_DIR")) /
             "tests/support/status_notifier_watcher.py";
-        watcherPid = startProgram({"/usr/bin/python3", script.string()}, watcherLog);
+        watcherPid = startProgram({"/usr/bin/python3", script.string()}, watcherLog,
+                                  {"DBUS_SESSION_BUS_ADDRESS=" + address});
         if (watcherPid == -1 ||
             !waitFor([&] { return fileText(watcherLog).find("ready") != std::string::npos; }))
             failure = "the StatusNotifier watcher did not start (needs python3-dbus, python3-gi)";
@@ -41,6 +47,7 @@ public:
     {
         stopProgram(watcherPid, SIGTERM);
         stopProgram(busPid, SIGTERM);
+        fs::remove_all(folder);
     }
 
     // The bus name of the first item that registered, or empty.
@@ -59,6 +66,7 @@ public:
                              " /StatusNotifierItem " + arguments + " 2>&1");
     }
 
+    fs::path folder;
     std::string address;
     std::string failure;
 
@@ -68,25 +76,29 @@ private:
     pid_t watcherPid = -1;
 };
 
-// Picks the menu's second entry, "Hide hosts window", with the keyboard.
-void chooseHide()
-{
-    x11("xdotool key Down Down Return");
-}
-
-using TrayKinds = DesktopProgram;
+class TrayKinds : public DesktopProgram {
+protected:
+    // Waits for the menu, keeps its picture, and picks its second entry, "Hide hosts window",
+    // with the keyboard.
+    void chooseHideFromTheMenu()
+    {
+        ASSERT_TRUE(awaitMenu().has_value());
+        screenshot("tray-menu");
+        chooseMenuItem({"Down", "Down"});
+    }
+};
 
 TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
 {
     if (const std::string reason = prepare(WindowManager::None); !reason.empty())
         GTEST_SKIP() << reason;
-    StatusNotifierHost host(folder);
+    StatusNotifierHost host;
     if (!host.failure.empty())
         GTEST_SKIP() << host.failure;
 
-    HostProcess program = startProgram(host.address);
-    const std::string window = hostsWindow();
-    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
+    startProgram({"DBUS_SESSION_BUS_ADDRESS=" + host.address});
+    const std::optional<DesktopWindow> window = hostsWindow();
+    ASSERT_TRUE(window) << "no Net Hosts window; the program wrote:\n" << program.output();
     ASSERT_TRUE(waitFor([&] { return !host.item().empty(); })) << "no item registered";
     EXPECT_NE(host.call("org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem "
                         "string:ToolTip")
@@ -94,10 +106,8 @@ TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
               std::string::npos);
 
     host.call("org.kde.StatusNotifierItem.Activate int32:600 int32:400");
-    std::this_thread::sleep_for(500ms);
-    screenshot("tray-menu");
-    chooseHide();
-    EXPECT_TRUE(waitFor([&] { return !mapped(window); }, 5s))
+    chooseHideFromTheMenu();
+    EXPECT_TRUE(waitFor([&] { return !mapped(*window); }, 5s))
         << "choosing Hide from the menu that activation opened did not hide the hosts window";
 }
 
@@ -106,16 +116,16 @@ TEST_F(TrayKinds, XEmbedNotificationAreaHoldsTheIconAndAClickOpensTheTrayMenu)
     if (const std::string reason = prepare(WindowManager::Icewm); !reason.empty())
         GTEST_SKIP() << reason;
 
-    HostProcess program = startProgram(noBus());
-    const std::string window = hostsWindow();
-    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
-    ASSERT_TRUE(waitFor([&] { return trayIconWindows().size() == 1; })) << "no icon in the tray";
+    startProgram();
+    const std::optional<DesktopWindow> window = hostsWindow();
+    ASSERT_TRUE(window) << "no Net Hosts window; the program wrote:\n" << program.output();
+    std::vector<DesktopWindow> icons;
+    ASSERT_TRUE(waitFor([&] { return (icons = desktop->trayIcons()).size() == 1; }))
+        << "no icon in the tray";
 
-    x11("xdotool mousemove --window " + trayIconWindows().front() + " 8 8 click 1");
-    std::this_thread::sleep_for(500ms);
-    screenshot("tray-menu");
-    chooseHide();
-    EXPECT_TRUE(waitFor([&] { return !mapped(window); }, 5s))
+    desktop->click(icons.front(), TRAY_ICON_SPOT, TRAY_ICON_SPOT);
+    chooseHideFromTheMenu();
+    EXPECT_TRUE(waitFor([&] { return !mapped(*window); }, 5s))
         << "choosing Hide from the menu that the click opened did not hide the hosts window";
 }
 
@@ -124,21 +134,21 @@ TEST_F(TrayKinds, WithoutANotificationAreaTheHostsWindowOpensTheTrayMenu)
     if (const std::string reason = prepare(WindowManager::None); !reason.empty())
         GTEST_SKIP() << reason;
 
-    HostProcess program = startProgram(noBus());
-    const std::string window = hostsWindow();
-    ASSERT_FALSE(window.empty()) << "no Net Hosts window; the program wrote:\n" << program.output();
+    startProgram();
+    const std::optional<DesktopWindow> window = hostsWindow();
+    ASSERT_TRUE(window) << "no Net Hosts window; the program wrote:\n" << program.output();
 
     // Once the program has heard itself, its own name is a line of the list to click on.
-    const int emptyHeight = height(window);
-    ASSERT_TRUE(waitFor([&] { return height(window) > emptyHeight; }, 8s))
+    const int emptyHeight = window->rect.height;
+    ASSERT_TRUE(waitFor([&] { return now(*window).rect.height > emptyHeight; }, 8s))
         << "the program never listed itself";
-    x11("xdotool mousemove --window " + window + " 20 " + std::to_string(height(window) - 8) +
-        " click 3");
-    std::this_thread::sleep_for(500ms);
+    desktop->click(*window, LINE_X, now(*window).rect.height - LINE_FROM_BOTTOM, RIGHT_BUTTON);
+    ASSERT_TRUE(awaitMenu().has_value());
     screenshot("tray-menu");
     // From the bottom of the menu: "Exit".
-    x11("xdotool key Up Return");
-    EXPECT_EQ(program.wait(5000), 0) << "Exit from the hosts window's menu did not end the program";
+    chooseMenuItem({"Up"});
+    EXPECT_EQ(program.exitStatus(5000), 0)
+        << "Exit from the hosts window's menu did not end the program";
 }
 
 } // namespace

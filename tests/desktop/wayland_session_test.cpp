@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
-#include "support/desktop_windows.h"
-#include "support/temporary_folder.h"
+#include "support/program_instance.h"
+#include "support/test_desktop.h"
 #include "support/test_network.h"
-#include "support/virtual_desktop.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 struct WaylandCase {
@@ -36,27 +33,23 @@ TEST_P(WaylandSession, RunsOnXUnlessThePlatformIsChosen)
 {
     TestNetwork net({{"WAYHOST"}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDesktop desktop(VirtualDesktop::WindowManager::None);
-    if (!desktop.failure().empty())
-        GTEST_SKIP() << desktop.failure();
-    const fs::path folder = makeTemporaryFolder("quillmere-wayland");
-    fs::create_directories(folder / "runtime");
-    fs::permissions(folder / "runtime", fs::perms::owner_all);
+    TestDesktop desktop(TestDesktop::WindowManager::None);
+    if (!desktop.ready())
+        GTEST_SKIP() << desktop.skipReason();
 
     // No compositor listens on this socket: a program that tried Wayland would find nothing.
-    std::vector<std::string> environment = {
-        "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-quillmere-test",
-        "XDG_CONFIG_HOME=" + folder.string(), "XDG_RUNTIME_DIR=" + (folder / "runtime").string()};
+    std::vector<std::string> environment = {"XDG_SESSION_TYPE=wayland",
+                                            "WAYLAND_DISPLAY=wayland-quillmere-test"};
     // The tests' own choice of platform is not the user's.
     unsetenv("QT_QPA_PLATFORM");
     if (*GetParam().chosenPlatform != '\0')
         environment.push_back(std::string("QT_QPA_PLATFORM=") + GetParam().chosenPlatform);
-    HostProcess program = net.start(1, {std::getenv("QUILLMERE_PROGRAM")}, environment);
+    ProgramInstance program("WAYHOST", 1);
+    program.start(net, environment);
 
-    const bool appeared = waitFor([&] { return !windowsTitled("Net Hosts").empty(); },
+    const bool appeared = waitFor([&] { return !desktop.windowsTitled("Net Hosts").empty(); },
                                   GetParam().windowOnX ? 20s : 5s);
     EXPECT_EQ(appeared, GetParam().windowOnX) << program.output();
-    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, WaylandSession,

@@ -4,31 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "desktop/desktop_program.h"
 
 namespace {
-
-struct ScreenPlace {
-    int x = 0;
-    int y = 0;
-};
-
-ScreenPlace placeOf(const std::string& window)
-{
-    const std::string info = x11("xwininfo -id " + window);
-    const auto value = [&](const char* label) {
-        const std::size_t at = info.find(label);
-        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(label));
-    };
-    return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
-}
 
 // Where the preferences place the window at start-up: the screen's corner (where it stands
 // without a saved position), or further in.
@@ -47,8 +29,8 @@ class WindowPosition : public DesktopProgram, public ::testing::WithParamInterfa
 protected:
     void writeStartPlace()
     {
-        std::ofstream(preferences())
-            << "[Host Window]\nX=" << GetParam().x << "\nY=" << GetParam().y << "\nHide=0\n";
+        program.writePreferences("[Host Window]\nX=" + std::to_string(GetParam().x) +
+                                 "\nY=" + std::to_string(GetParam().y) + "\nHide=0\n");
     }
 
     // Whether the saved file holds the start place.
@@ -62,34 +44,33 @@ protected:
 
     // The hosts window once the first tick has listed the program's own name in it and so
     // recorded where the window stands; empty (and the test failed) when it never comes.
-    static std::string awaitListingWindow(const HostProcess& program)
+    std::optional<DesktopWindow> awaitListingWindow()
     {
-        const std::string window = hostsWindow();
-        if (window.empty()) {
+        const std::optional<DesktopWindow> window = hostsWindow();
+        if (!window) {
             ADD_FAILURE() << "no Net Hosts window; the program wrote:\n" << program.output();
-            return {};
+            return std::nullopt;
         }
-        const int emptyHeight = height(window);
-        if (!waitFor([&] { return height(window) > emptyHeight; }, std::chrono::seconds(8))) {
+        const int emptyHeight = window->rect.height;
+        if (!waitFor([&] { return now(*window).rect.height > emptyHeight; },
+                     std::chrono::seconds(8))) {
             ADD_FAILURE() << "the hosts window never listed a host";
-            return {};
+            return std::nullopt;
         }
-        return window;
+        return now(*window);
     }
 
     // Chooses "Save preferences" and gives the file it wrote; the file goes first, so that
     // what is read is this save's.
     std::string save()
     {
-        std::filesystem::remove(preferences());
+        std::filesystem::remove(program.preferencesFile());
         chooseTrayItem(SAVE_PREFERENCES);
         const bool written =
-            waitFor([&] { return fileText(preferences()).find("[Notify]") != std::string::npos; });
+            waitFor([&] { return program.preferences().find("[Notify]") != std::string::npos; });
         EXPECT_TRUE(written) << "Save preferences wrote nothing";
-        return fileText(preferences());
+        return program.preferences();
     }
-
-    std::filesystem::path preferences() const { return folder / "config" / "quillmere.ini"; }
 };
 
 TEST_P(WindowPosition, SavedPositionStaysPutAcrossRuns)
@@ -99,12 +80,12 @@ TEST_P(WindowPosition, SavedPositionStaysPutAcrossRuns)
     writeStartPlace();
 
     // The second run starts from the file that the first one saved.
-    ScreenPlace places[2];
-    for (ScreenPlace& place : places) {
-        HostProcess program = startProgram(noBus());
-        const std::string window = awaitListingWindow(program);
-        ASSERT_FALSE(window.empty());
-        place = placeOf(window);
+    ScreenRect places[2];
+    for (ScreenRect& place : places) {
+        startProgram();
+        const std::optional<DesktopWindow> window = awaitListingWindow();
+        ASSERT_TRUE(window);
+        place = window->rect;
         expectStartPlaceIn(save());
         program.kill();
     }
@@ -120,18 +101,22 @@ TEST_P(WindowPosition, HiddenAndShownAgainItKeepsItsPlace)
         GTEST_SKIP() << reason;
     writeStartPlace();
 
-    HostProcess program = startProgram(noBus());
-    const std::string window = awaitListingWindow(program);
-    ASSERT_FALSE(window.empty());
-    const ScreenPlace before = placeOf(window);
+    startProgram();
+    const std::optional<DesktopWindow> window = awaitListingWindow();
+    ASSERT_TRUE(window);
+    const ScreenRect before = window->rect;
     for (const bool shownAfter : {false, true}) {
         chooseTrayItem(HIDE_HOSTS_WINDOW);
-        ASSERT_TRUE(waitFor([&] { return mapped(window) == shownAfter; }))
+        ASSERT_TRUE(waitFor([&] { return mapped(*window) == shownAfter; }))
             << "\"Hide hosts window\" did not " << (shownAfter ? "show" : "hide") << " the window";
     }
-    // The desktop may settle the frame a moment after it maps it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const ScreenPlace after = placeOf(window);
+    // The desktop may settle the frame a moment after it maps it: the place is the one it
+    // comes to, or the last one seen.
+    ScreenRect after;
+    waitFor([&] {
+        after = now(*window).rect;
+        return after.x == before.x && after.y == before.y;
+    });
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
     expectStartPlaceIn(save());

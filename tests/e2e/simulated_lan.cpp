@@ -33,7 +33,9 @@ constexpr double BUTTON_ROW_Y = 86;
 constexpr int WINDOW_MANAGER_BORDER = 8;
 constexpr int HOSTS_WINDOW_LOOK_MS = 2000;
 constexpr const char* HOSTS_WINDOW_TITLE = "Net Hosts";
-constexpr const char* TRAY_EMBEDDER_TITLE = "YXTrayEmbedder";
+constexpr int PLACE_X = 1100;
+constexpr int FIRST_PLACE_Y = 20;
+constexpr int PLACE_SPACING = 240;
 
 template <typename Condition>
 bool pollUntil(Condition condition, int timeoutMs)
@@ -67,6 +69,15 @@ std::string describeLines(const HostsListView& view)
     text << view.lines.size() << " lines (" << describe(view.lines) << ") in a window of "
          << describe(view.window.rect);
     return text.str();
+}
+
+// The preferences of a machine whose user has saved the hosts window's place: machines stand
+// one below the other at the right edge of the screen, so that their windows never cover each
+// other.
+std::string placement(int host)
+{
+    return "[Host Window]\nX=" + std::to_string(PLACE_X) +
+        "\nY=" + std::to_string(FIRST_PLACE_Y + PLACE_SPACING * (host - 1)) + "\n";
 }
 
 } // namespace
@@ -106,8 +117,11 @@ void SimulatedLan::launchLan(const std::vector<MachinePlan>& plans)
     for (const BridgeCapture* capture : {&*bridge1, &*bridge2})
         if (!capture->failure().empty())
             throw StepFailed(capture->failure());
-    for (std::size_t index = 0; index < plans.size(); ++index)
-        machines.emplace_back(plans[index], int(index) + 1);
+    for (std::size_t index = 0; index < plans.size(); ++index) {
+        ProgramInstance& machine = machines.emplace_back(plans[index].name, int(index) + 1);
+        if (plans[index].placed)
+            machine.writePreferences(placement(machine.host()));
+    }
     for (ProgramInstance& each : machines)
         each.start(*network, desktop->clientEnvironment());
 }
@@ -208,12 +222,7 @@ WindowTest SimulatedLan::shownOfType(const std::string& type) const
 
 WindowTest SimulatedLan::shownMenu() const
 {
-    return [this](const DesktopWindow& window) {
-        return window.viewable && window.overrideRedirect &&
-            window.parentTitle != TRAY_EMBEDDER_TITLE &&
-            desktop->property(window.id, "_NET_WM_WINDOW_TYPE").find("TOOLTIP") ==
-            std::string::npos;
-    };
+    return [this](const DesktopWindow& window) { return desktop->isShownMenu(window); };
 }
 
 DesktopWindow SimulatedLan::hostsWindow(const ProgramInstance& machine) const
@@ -240,7 +249,7 @@ bool SimulatedLan::hostsWindowShown(const ProgramInstance& machine) const
 DesktopWindow SimulatedLan::trayIcon(const ProgramInstance& machine) const
 {
     return awaitWindow(machine, "icon in the notification area", [](const DesktopWindow& window) {
-        return window.viewable && window.parentTitle == TRAY_EMBEDDER_TITLE;
+        return window.viewable && TestDesktop::isTrayIcon(window);
     });
 }
 

@@ -7,9 +7,9 @@
 // machines, the network and the desktop are taken down in every case.
 #pragma once
 
-#include "e2e/program_instance.h"
 #include "support/bridge_capture.h"
-#include "support/shared_desktop.h"
+#include "support/program_instance.h"
+#include "support/test_desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,16 @@
 class StepFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// What one machine of the simulated LAN runs.
+struct MachinePlan {
+    std::string name;
+    // The bridges its host sits on: "1", "2" or "12" (see TestHost).
+    std::string networks = "1";
+    // Whether its user has saved the hosts window's place before: the preferences file then
+    // holds it. Without one, the program starts with no preferences file at all.
+    bool placed = true;
 };
 
 // The program's datagram types, as they cross the wire.
@@ -175,7 +185,7 @@ protected:
                                    const std::string& destination = {}, std::size_t from = 0,
                                    int timeoutMs = 10000);
 
-    std::optional<SharedDesktop> desktop;
+    std::optional<TestDesktop> desktop;
     std::optional<TestNetwork> network;
     std::optional<BridgeCapture> bridge1;
     std::optional<BridgeCapture> bridge2;

@@ -29,9 +29,9 @@ TEST_F(EndToEnd, StartUp)
     launchLan(THREE_MACHINES);
     for (const ProgramInstance& each : machines) {
         DesktopWindow splash = awaitWindow(each, "splash panel", shownOfType("SPLASH"));
-        EXPECT_NEAR(splash.rect.centerX(), SharedDesktop::SCREEN_WIDTH / 2, CENTRED_TOLERANCE)
+        EXPECT_NEAR(splash.rect.centerX(), TestDesktop::SCREEN_WIDTH / 2, CENTRED_TOLERANCE)
             << each.name();
-        EXPECT_NEAR(splash.rect.centerY(), SharedDesktop::SCREEN_HEIGHT / 2, CENTRED_TOLERANCE)
+        EXPECT_NEAR(splash.rect.centerY(), TestDesktop::SCREEN_HEIGHT / 2, CENTRED_TOLERANCE)
             << each.name();
     }
     keepScreenshot("splash-panels");

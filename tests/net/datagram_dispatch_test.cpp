@@ -16,7 +16,6 @@
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
-#include "support/program_host.h"
 #include "support/program_in_process.h"
 #include "support/table_rows.h"
 #include "support/test_peer.h"

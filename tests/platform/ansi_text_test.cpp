@@ -5,6 +5,7 @@
 
 #include "platform/kernel.h"
 #include "platform/kernel/ansi_text.h"
+#include "platform/user_interface.h"
 
 namespace {
 
@@ -66,6 +67,28 @@ TEST(AnsiText, CutsNeverInsideACharacter)
     };
     for (const CutCase& c : cases)
         EXPECT_EQ(ansiCutLength(c.text, c.maxBytes), c.expected) << c.text << " / " << c.maxBytes;
+}
+
+// CharNextA steps over whole characters of UTF-8 text, byte by byte through Windows-1252 text,
+// and stays on the terminator.
+TEST(AnsiText, NextCharacterStepsOverWholeCharacters)
+{
+    struct StepCase {
+        const char* text;
+        int expected;
+    };
+    const StepCase cases[] = {
+        {"ab", 1},
+        {"\xC3\xBCr", 2},
+        {"\xE6\x97\xA5x", 3},
+        {"\xF0\x9F\x98\x80", 4},
+        {"\xC4RGER", 1},     // Windows-1252
+        {"\xC3\xBC\xFF", 1}, // invalid further on: the rest reads as Windows-1252
+        {"\xE6\x97", 1},     // a character cut off by the terminator
+        {"", 0},
+    };
+    for (const StepCase& c : cases)
+        EXPECT_EQ(CharNextA(c.text) - c.text, c.expected) << c.text;
 }
 
 TEST(AnsiText, WritesUtf8CutToTheBuffer)

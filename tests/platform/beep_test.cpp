@@ -1,8 +1,10 @@
 #include <chrono>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
+#include "support/child_process.h"
 #include "support/sound_server.h"
 
 namespace {
@@ -42,6 +44,28 @@ TEST(Beep, PlaysTheToneToItsEndAndReturnsThen)
         EXPECT_GE(callSeconds, expectedSeconds - 0.02) << "returned before the tone ended";
         EXPECT_LT(callSeconds, expectedSeconds + 1.0);
     }
+}
+
+bool serverHasOurStream()
+{
+    return commandOutput("pactl list sink-inputs").find("media.name = \"Beep\"") !=
+        std::string::npos;
+}
+
+// The stream that the beeps share is closed a while after the last tone, so that the sound
+// device may sleep between rings.
+TEST(Beep, StreamClosesOnceIdle)
+{
+    SoundServer server;
+    if (!server.failure().empty())
+        GTEST_SKIP() << server.failure();
+    SoundRecording recording(server);
+    ASSERT_TRUE(recording.started()) << "the sink did not start";
+    EXPECT_TRUE(Beep(440, 50));
+    EXPECT_TRUE(serverHasOurStream()) << "the stream stays open for the next tone";
+    EXPECT_TRUE(waitFor([] { return !serverHasOurStream(); })) << "the stream is still open";
+    EXPECT_TRUE(Beep(440, 50)) << "a beep after the close opens the stream again";
+    EXPECT_TRUE(serverHasOurStream());
 }
 
 TEST(Beep, WithoutASoundServerWaitsOutTheDuration)

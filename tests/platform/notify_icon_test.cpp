@@ -1,5 +1,4 @@
 #include <optional>
-#include <regex>
 #include <string>
 
 #include <QSystemTrayIcon>
@@ -8,7 +7,7 @@
 #include "platform/resources.h"
 #include "platform/shell.h"
 #include "support/child_process.h"
-#include "support/virtual_desktop.h"
+#include "support/test_desktop.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -68,17 +67,13 @@ TEST(NotifyIcon, BalloonWithoutANotificationAreaBecomesTheWindowsTooltip)
     EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data)) << "no icon to change";
 }
 
-// Where the program's icon stands in icewm's notification area, in screen pixels.
-std::optional<QPoint> iconCentreInTray()
+// Where the program's icon stands in the desktop's notification area, in screen pixels.
+std::optional<QPoint> iconCentreInTray(const TestDesktop& desktop)
 {
-    const std::string tree = commandOutput("xwininfo -root -tree 2>/dev/null");
-    const std::regex embedded(R"re("YXTrayEmbedder".*\n.*\n\s*0x[0-9a-f]+ "quillmere".*?)re"
-                              R"re((\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
-    std::smatch found;
-    if (!std::regex_search(tree, found, embedded))
-        return std::nullopt;
-    return QPoint(std::stoi(found[3]) + std::stoi(found[1]) / 2,
-                  std::stoi(found[4]) + std::stoi(found[2]) / 2);
+    for (const DesktopWindow& icon : desktop.trayIcons())
+        if (icon.title == "quillmere")
+            return QPoint(icon.rect.centerX(), icon.rect.centerY());
+    return std::nullopt;
 }
 
 // Waits, while Qt runs, until the condition holds.
@@ -90,11 +85,10 @@ bool waitRunningQt(const std::function<bool()>& condition)
     });
 }
 
-std::optional<Received> clickAndTakeCallback(QPoint where, int button)
+std::optional<Received> clickAndTakeCallback(const TestDesktop& desktop, QPoint where, int button)
 {
     received().clear();
-    commandOutput("xdotool mousemove " + std::to_string(where.x()) + " " +
-                  std::to_string(where.y()) + " click " + std::to_string(button));
+    desktop.click(where.x(), where.y(), button);
     for (int wait = 0; wait < 50 && receivedOf(CALLBACK_MESSAGE).empty(); ++wait)
         runLoopFor(100);
     const auto callbacks = receivedOf(CALLBACK_MESSAGE);
@@ -106,9 +100,9 @@ std::optional<Received> clickAndTakeCallback(QPoint where, int button)
 // A real notification area on a virtual desktop, clicked with real pointer events.
 TEST(NotifyIcon, ShowsInTheNotificationAreaAndPostsClicksToTheWindow)
 {
-    VirtualDesktop desktop;
-    if (!desktop.failure().empty())
-        GTEST_SKIP() << desktop.failure();
+    TestDesktop desktop;
+    if (!desktop.ready())
+        GTEST_SKIP() << desktop.skipReason();
     qtApplication();
     ASSERT_TRUE(waitRunningQt([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
     const HWND window = makeRecordingWindow();
@@ -121,15 +115,15 @@ TEST(NotifyIcon, ShowsInTheNotificationAreaAndPostsClicksToTheWindow)
     EXPECT_EQ(trayIcons().front()->toolTip(), QStringLiteral("Quillmere II"));
     EXPECT_FALSE(trayIcons().front()->icon().isNull()) << "the icon went with its handle";
     std::optional<QPoint> centre;
-    ASSERT_TRUE(waitRunningQt([&] { return (centre = iconCentreInTray()).has_value(); }))
+    ASSERT_TRUE(waitRunningQt([&] { return (centre = iconCentreInTray(desktop)).has_value(); }))
         << "the icon did not appear in the notification area";
 
-    const std::optional<Received> left = clickAndTakeCallback(*centre, 1);
+    const std::optional<Received> left = clickAndTakeCallback(desktop, *centre, 1);
     ASSERT_TRUE(left.has_value()) << "no callback for a left click";
     EXPECT_EQ(left->window, window);
     EXPECT_EQ(left->wParam, ICON_ID);
     EXPECT_EQ(left->lParam, static_cast<LPARAM>(WM_LBUTTONDOWN));
-    const std::optional<Received> right = clickAndTakeCallback(*centre, 3);
+    const std::optional<Received> right = clickAndTakeCallback(desktop, *centre, 3);
     ASSERT_TRUE(right.has_value()) << "no callback for a right click";
     EXPECT_EQ(right->lParam, static_cast<LPARAM>(WM_RBUTTONDOWN));
 
@@ -139,7 +133,7 @@ TEST(NotifyIcon, ShowsInTheNotificationAreaAndPostsClicksToTheWindow)
     deleteRequest.uID = ICON_ID;
     EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &deleteRequest));
     EXPECT_TRUE(trayIcons().isEmpty());
-    EXPECT_TRUE(waitRunningQt([] { return !iconCentreInTray().has_value(); }))
+    EXPECT_TRUE(waitRunningQt([&] { return !iconCentreInTray(desktop).has_value(); }))
         << "the icon stayed in the notification area";
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &deleteRequest));
 }

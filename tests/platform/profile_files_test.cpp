@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -227,6 +228,52 @@ TEST(ProfileFiles, FailedWriteInUnwritableDirectoryLeavesOldFile)
     EXPECT_EQ(home.read(fileName), before);
     EXPECT_EQ(GetPrivateProfileIntA("A", "X", 0, fileName), 1u);
     chmod(home.path().c_str(), 0700);
+}
+
+// No write permission for anyone is how a file marked read-only shows, and Windows writes such
+// a file for no user, administrators included.
+TEST(ProfileFiles, ReadOnlyFileIsNotWrittenWhoeverAsks)
+{
+    ConfigHome home;
+    const std::string before = "[A]\nX=1\n";
+    home.write(fileName, before);
+    chmod(home.file(fileName).c_str(), 0444);
+    struct stat old { };
+    stat(home.file(fileName).c_str(), &old);
+
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "X", "2", fileName));
+    EXPECT_EQ(home.read(fileName), before);
+    struct stat now { };
+    stat(home.file(fileName).c_str(), &now);
+    EXPECT_EQ(now.st_ino, old.st_ino) << "replaced by another file";
+}
+
+// Another user's file that this user may only read, in a folder where anyone may make and
+// rename files: the rename that replaces a file would succeed, the write must not.
+TEST(ProfileFiles, FileItsUserMayNotWriteIsNotWritten)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to write as one user a file that another owns";
+    ConfigHome home;
+    const std::string before = "[A]\nX=1\n";
+    home.write(fileName, before);
+    chmod(home.path().c_str(), 0777);
+    chmod(home.file(fileName).c_str(), 0644);
+    const std::string path = home.file(fileName).string();
+    constexpr uid_t nobody = 65534;
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0)
+            _exit(2);
+        _exit(WritePrivateProfileStringA("A", "X", "2", path.c_str()) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write was reported done; 2: no change of user";
+    EXPECT_EQ(home.read(fileName), before);
 }
 
 TEST(ProfileFiles, FailedWriteOnFullDiskLeavesOldFileAndNoTemporary)

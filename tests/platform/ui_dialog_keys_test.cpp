@@ -145,6 +145,21 @@ TEST_F(DialogKeysTest, TypedTextReachesTheEditBoxWhenDispatched)
     EXPECT_TRUE(commands().empty());
 }
 
+// A thousand characters typed while the loop is busy elsewhere, more than anyone types ahead
+// of a program that has stopped answering, all arrive in their order.
+TEST_F(DialogKeysTest, TextTypedAheadOfABusyLoopArrivesWhole)
+{
+    std::string typed;
+    for (int count = 0; count < 1000; ++count)
+        typed += static_cast<char>('a' + count % 26);
+    QTest::keyClicks(control(TEST_EDIT), QString::fromStdString(typed));
+
+    runQueued(toDialog(dialog));
+    std::vector<char> text(typed.size() + 1);
+    GetDlgItemTextA(dialog, TEST_EDIT, text.data(), static_cast<int>(text.size()));
+    EXPECT_EQ(std::string(text.data()), typed);
+}
+
 TEST_F(DialogKeysTest, ClickOnTheDefaultButtonSendsIdok)
 {
     QTest::mouseClick(control(IDOK), Qt::LeftButton);

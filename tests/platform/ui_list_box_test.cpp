@@ -76,6 +76,29 @@ TEST_F(ListBoxTest, MouseClickOnALineTellsTheParent)
     EXPECT_EQ(lineText(2), "charlie");
 }
 
+// Messages already queued when the user clicks, one of them emptying and refilling the list,
+// run after the parent has read the selection that the click made.
+TEST_F(ListBoxTest, ParentReadsTheClickedLineWhateverIsQueued)
+{
+    constexpr UINT WM_TEST_REFILL = WM_USER + 77;
+    std::vector<LRESULT> selectedAtNotification;
+    onReceived() = [&](const Received& one) {
+        if (one.message == WM_TEST_REFILL) {
+            SendMessageA(list, LB_RESETCONTENT, 0, 0);
+            for (const char* name : {"delta", "alpha", "charlie", "bravo"})
+                SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        }
+        if (one.message == WM_COMMAND && notificationCode(one.wParam) == LBN_SELCHANGE)
+            selectedAtNotification.push_back(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    };
+    PostMessageA(window, WM_TEST_REFILL, 0, 0);
+    QTest::mouseClick(listWidget()->viewport(), Qt::LeftButton, {}, centreOfLine(2));
+    runQueued();
+    onReceived() = nullptr;
+
+    EXPECT_EQ(selectedAtNotification, std::vector<LRESULT>{2});
+}
+
 TEST_F(ListBoxTest, ClickOnTheSelectedLineTellsTheParentAgain)
 {
     QTest::mouseClick(listWidget()->viewport(), Qt::LeftButton, {}, centreOfLine(1));
@@ -178,6 +201,29 @@ TEST_F(ListBoxTest, LinesGoToTheirSortedPlaceWithoutRegardToCase)
         lines.push_back(lineText(line));
     EXPECT_EQ(lines,
               (std::vector<std::string>{"alpha", "bravo", "Bravo2", "Mike", "mike-2", "ZULU"}));
+}
+
+// Hyphens and apostrophes count only between names that are equal without them, the name
+// without them first; every other symbol sorts before digits, and digits before letters.
+TEST_F(ListBoxTest, SortedLinesFollowWindowsWordSort)
+{
+    const std::vector<std::string> windowsOrder = {
+        "coo",      "coop",       "co-op",     "coopa", "DESKTOP_Z", "DESKTOP1", "DESKTOPA",
+        "desktopb", "DESKTOP-Z9", "DESKTOPZA", "oneil", "o'neil",    "onex",
+    };
+    const std::vector<std::string> arrival = {
+        "DESKTOPZA", "o'neil", "DESKTOP-Z9", "coopa",     "DESKTOP1", "coo",  "onex",
+        "DESKTOPA",  "co-op",  "desktopb",   "DESKTOP_Z", "oneil",    "coop",
+    };
+    for (const auto& order : {arrival, windowsOrder}) {
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        for (const std::string& name : order)
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        std::vector<std::string> lines;
+        for (int line = 0; line < SendMessageA(list, LB_GETCOUNT, 0, 0); ++line)
+            lines.push_back(lineText(line));
+        EXPECT_EQ(lines, windowsOrder);
+    }
 }
 
 TEST_F(ListBoxTest, UnsortedListBoxAppends)

@@ -185,5 +185,25 @@ TEST_F(MessageQueueTest, TimerProcedureRunsWhenItsTickIsDispatched)
     EXPECT_TRUE(receivedOf(WM_TIMER).empty()) << "the procedure, not the window, gets the ticks";
 }
 
+// A thread that reaches the queue before the GUI thread does (a ring alert's thread at start-up)
+// leaves the GUI thread its queue: what it posted is there when the GUI thread asks, and a
+// hang is reported instead of holding the test until its timeout.
+TEST(MessageQueueFirstUse, FromAnotherThreadLeavesTheQueueToTheGuiThread)
+{
+    std::thread watchdog([] {
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        std::fprintf(stderr, "the queue hung\n");
+        std::_Exit(3);
+    });
+    watchdog.detach();
+    std::thread first([] { PostMessageA(nullptr, WM_TEST, 7, 0); });
+    first.join();
+
+    MSG message{};
+    ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(message.message, WM_TEST);
+    EXPECT_EQ(message.wParam, 7u);
+}
+
 } // namespace
 } // namespace ui_test

@@ -5,14 +5,12 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 
 #include "support/child_process.h"
-#include "support/desktop_windows.h"
-#include "support/temporary_folder.h"
+#include "support/program_instance.h"
+#include "support/test_desktop.h"
 #include "support/test_network.h"
-#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -20,25 +18,21 @@ using namespace std::chrono_literals;
 
 TEST(DisplayLoss, ProgramEndsWithoutHangingOrCrashing)
 {
-    const char* program = std::getenv("QUILLMERE_PROGRAM");
-    if (program == nullptr)
-        GTEST_SKIP() << "QUILLMERE_PROGRAM is not set: run the tests through ctest";
     TestNetwork net({{"quill-display"}});
     SKIP_WITHOUT_TEST_NETWORK(net);
-    VirtualDesktop desktop;
-    if (!desktop.failure().empty())
-        GTEST_SKIP() << desktop.failure();
-    const std::filesystem::path configuration = makeTemporaryFolder("quillmere-display-loss");
+    TestDesktop desktop;
+    if (!desktop.ready())
+        GTEST_SKIP() << desktop.skipReason();
 
-    HostProcess instance = net.start(1, {program}, {"XDG_CONFIG_HOME=" + configuration.string()});
-    ASSERT_TRUE(waitFor([] { return !windowsTitled("Net Hosts").empty(); }, 20s))
+    ProgramInstance instance("quill-display", 1);
+    instance.start(net, desktop.clientEnvironment());
+    ASSERT_TRUE(waitFor([&] { return !desktop.windowsTitled("Net Hosts").empty(); }, 20s))
         << "the hosts window did not show: " << instance.output();
     desktop.endDisplay();
 
-    const int status = instance.wait(15000);
+    const int status = instance.exitStatus(15000);
     EXPECT_NE(status, -1) << "the program still runs 15 s after its display went away";
     EXPECT_LT(status, 128) << "the program ended by signal " << status - 128;
-    std::filesystem::remove_all(configuration);
 }
 
 } // namespace

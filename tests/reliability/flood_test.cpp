@@ -21,7 +21,6 @@
 #include "support/config_home.h"
 #include "support/hosts_list_clicks.h"
 #include "support/popup_menus.h"
-#include "support/program_host.h"
 #include "support/program_in_process.h"
 #include "support/test_peer.h"
 

@@ -18,7 +18,6 @@
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
 #include "support/message_box_watch.h"
-#include "support/program_host.h"
 #include "support/program_in_process.h"
 #include "support/shown_boxes.h"
 #include "support/test_peer.h"

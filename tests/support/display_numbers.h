@@ -13,9 +13,14 @@
 
 // Runs start(number) for the lowest number from first on (at most count of them) that no
 // running X server holds, and waits until the started process (start's result) holds it and
-// accepts clients, or has ended. The number, or -1 when none was free or the server did not
-// come up. Servers started so must make a lock file: Xvfb makes none when given -displayfd.
+// accepts clients, or has ended; after a server that ended, the next free number is tried, a
+// few times. The number, or -1 when none was free or no server came up. Servers started so must
+// make a lock file: Xvfb makes none when given -displayfd.
 int startOnFreeDisplay(int first, int count, const std::function<pid_t(int number)>& start);
+
+// Removes the lock and socket file that a killed server left on its number, unless another
+// server has taken the number since; under the same lock as the choice of numbers.
+void freeDisplayFiles(int number, pid_t server);
 
 // The files by which an X server holds its number.
 std::filesystem::path displayLockFile(int number);

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,10 @@ void clickHostsListLine(const std::string& name)
         ASSERT_EQ(items.size(), 1);
         QPoint centre = list->visualItemRect(items.front()).center();
         QCursor::setPos(list->viewport()->mapToGlobal(centre));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+        // The click arrives from the program's event loop, as the window system's do: the
+        // host menu that it opens waits within the click, as on Windows, not within the driver.
+        QTimer::singleShot(0, list->viewport(), [viewport = list->viewport(), centre] {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+        });
     });
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/own_host_name.h"
 
 namespace {
@@ -47,60 +47,33 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : strings)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// The test's environment with the given NAME=VALUE entries added or replacing its own.
-std::vector<std::string> environmentWith(const std::vector<std::string>& additions)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        std::string key = text.substr(0, text.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& addition : additions)
-            replaced = replaced || addition.compare(0, key.size(), key) == 0;
-        if (!replaced)
-            result.push_back(text);
-    }
-    result.insert(result.end(), additions.begin(), additions.end());
-    return result;
-}
-
-// Forks and executes command with stdin from a new pipe (its write end returned through
-// input) and stdout to outputPath; the child dies with the test process.
-pid_t spawn(std::vector<std::string> command, std::vector<std::string> environment, int* input,
-            const std::string& outputPath)
+// Starts command with stdin from a new pipe (its write end returned through input), stdout to
+// outputPath and stderr the test's; the child dies with the test process.
+pid_t spawn(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+            int* input, const std::string& outputPath)
 {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
-    std::vector<char*> arguments = pointersTo(command);
-    std::vector<char*> variables = pointersTo(environment);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        int output = open(outputPath.c_str(), O_WRONLY | O_TRUNC);
-        if (output < 0 || dup2(pipeEnds[0], STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0)
-            _exit(127);
-        // Sockets of the test must not stay open (and their ports held) in the child.
-        close_range(3, ~0U, 0);
-        execve(arguments[0], arguments.data(), variables.data());
-        _exit(127);
+    const int output = open(outputPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (output < 0) {
+        const std::string reason = std::strerror(errno);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        throw std::runtime_error("cannot open " + outputPath + ": " + reason);
+    }
+    std::string failure;
+    pid_t pid = -1;
+    try {
+        pid = spawnChild(command, environment, pipeEnds[0], output, STDERR_FILENO);
+    } catch (const std::exception& error) {
+        failure = error.what();
     }
     close(pipeEnds[0]);
+    close(output);
     if (pid < 0) {
         close(pipeEnds[1]);
-        throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+        throw std::runtime_error(failure);
     }
     *input = pipeEnds[1];
     return pid;

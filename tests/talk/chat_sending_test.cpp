@@ -12,7 +12,7 @@
 #include "net/datagram.h"
 #include "net/network.h"
 #include "res/resource_ids.h"
-#include "support/program_host.h"
+#include "support/program_in_process.h"
 #include "support/test_peer.h"
 #include "talk/chat_windows.h"
 

@@ -26,8 +26,8 @@
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/program_in_process.h"
+#include "support/test_desktop.h"
 #include "support/test_network.h"
-#include "support/virtual_desktop.h"
 #include "talk/chat_windows.h"
 #include "talk/info_windows.h"
 
@@ -170,9 +170,9 @@ TEST(BetweenInstances, RingShowsTheOthersHiddenHostsWindow)
     }
     ConfigHome config;
     config.write(PREFERENCES_FILE, "[Host Window]\nHide=1\n");
-    VirtualDesktop desktop;
-    if (!desktop.failure().empty())
-        GTEST_SKIP() << "no desktop to hide the hosts window on: " << desktop.failure();
+    TestDesktop desktop;
+    if (!desktop.ready())
+        GTEST_SKIP() << "no desktop to hide the hosts window on: " << desktop.skipReason();
     int exitCode = inprocess::runProgram([] {
         inprocess::waitForStartup();
         ASSERT_TRUE(

@@ -18,7 +18,7 @@
 #include "net/network.h"
 #include "platform/kernel.h"
 #include "res/resource_ids.h"
-#include "support/program_host.h"
+#include "support/program_in_process.h"
 #include "support/test_peer.h"
 #include "talk/host_report.h"
 #include "talk/info_windows.h"

@@ -2,11 +2,14 @@
 // monitor is recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/preferences.h"
@@ -41,13 +44,15 @@ std::vector<std::int16_t> samplesOf(const std::filesystem::path& recording)
     return samples;
 }
 
-bool loudWindow(const std::vector<std::int16_t>& samples, std::size_t first)
+// The first loud sample of the window, or none.
+std::optional<std::size_t> firstLoudSample(const std::vector<std::int16_t>& samples,
+                                           std::size_t first)
 {
     for (std::size_t i = first; i < first + WINDOW_SAMPLES && i < samples.size(); ++i) {
         if (std::abs(samples[i]) > LOUD)
-            return true;
+            return i;
     }
-    return false;
+    return std::nullopt;
 }
 
 // The frequency from the rising zero crossings between two sample positions: whole periods
@@ -87,13 +92,15 @@ std::vector<Burst> burstsIn(const std::vector<std::int16_t>& samples)
         inBurst = false;
     };
     for (std::size_t window = 0; window < samples.size(); window += WINDOW_SAMPLES) {
-        if (!loudWindow(samples, window)) {
+        const std::optional<std::size_t> loud = firstLoudSample(samples, window);
+        if (!loud) {
             if (inBurst && window - end > longestQuiet)
                 close();
             continue;
         }
+        // A burst starts at its first loud sample, so that starts compare to the sample.
         if (!inBurst) {
-            start = window;
+            start = *loud;
             inBurst = true;
         }
         end = std::min(window + WINDOW_SAMPLES, samples.size());
@@ -141,6 +148,27 @@ TEST_F(RingSound, IsSixTonesOf160HzFor100msEach100msApart)
         EXPECT_GE(pause, 85) << "before tone " << tone;
         EXPECT_LE(pause, 200) << "before tone " << tone;
     }
+}
+
+// Beep returns when its tone has played, as on Windows, and takes no longer than the tone:
+// the ring's rhythm is the tones' and the pauses' lengths, 200 ms from start to start. A
+// stream opened for every tone added about 5 to 10 ms to each; the median of the five
+// intervals is measured, so that one late wake-up of the ring's thread on a busy machine
+// does not count.
+TEST_F(RingSound, TonesStartTwoTenthsOfASecondApart)
+{
+    playWaveOnRing = 0;
+    std::vector<Burst> bursts = recordRing(server);
+    ASSERT_EQ(bursts.size(), 6u);
+    std::vector<double> intervalsMs;
+    std::string shown;
+    for (std::size_t tone = 1; tone < bursts.size(); ++tone) {
+        intervalsMs.push_back(bursts[tone].startMs - bursts[tone - 1].startMs);
+        shown += std::to_string(intervalsMs.back()) + " ";
+    }
+    std::vector<double> sorted = intervalsMs;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NEAR(sorted[sorted.size() / 2], 200, 3) << "intervals in ms: " << shown;
 }
 
 // The system's exclamation sound, played once, and no tone of the beep thread.

@@ -97,6 +97,15 @@ QString ansiToQString(const char* text, int length)
 }
 
 // Which code page the text is in depends on all of it, so the whole text is looked at.
+int ansiCharacterLength(const char* text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const int length = static_cast<int>(std::strlen(text));
+    if (length == 0)
+        return 0;
+    return isValidUtf8(bytes, length) ? utf8SequenceLength(bytes, length) : 1;
+}
+
 int ansiCutLength(const char* text, int maxBytes)
 {
     if (text == nullptr || maxBytes <= 0)

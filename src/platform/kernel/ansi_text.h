@@ -7,6 +7,10 @@
 QString ansiToQString(const char* text);
 QString ansiToQString(const char* text, int length);
 
+// The length in bytes of the character that starts text: one UTF-8 character where the text
+// from there on is valid UTF-8, else one Windows-1252 byte; 0 at the terminator.
+int ansiCharacterLength(const char* text);
+
 // The longest prefix of text, at most maxBytes long, that does not end inside a UTF-8
 // character. Text that is not valid UTF-8 is cut at maxBytes.
 int ansiCutLength(const char* text, int maxBytes);

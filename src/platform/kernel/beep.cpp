@@ -1,6 +1,8 @@
-// The beep: a sine tone through the sound server, played to its end. Every call opens its own
-// stream, so beeps from several threads never share state, and nothing is left to tear down
-// when the process exits while a ring is still beeping.
+// The beep: a sine tone through the sound server. Windows' Beep starts the tone at once and
+// returns when it ends, so a series of beeps with pauses between keeps the rhythm of their
+// lengths. Opening a stream costs milliseconds that every tone would add to that rhythm, so one
+// stream serves the beeps of all threads, one tone at a time, and is closed once it has been
+// idle for a while, so that the sound device may sleep between rings.
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -8,8 +10,11 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 #include "platform/kernel.h"
@@ -21,7 +26,7 @@ constexpr int sampleRate = 48000;
 constexpr double amplitude = 0.4 * 32767;
 // Short fades at both ends keep the tone free of clicks.
 constexpr double fadeSamples = 0.004 * sampleRate;
-// A short buffer starts the tone soon after the call and ends the call soon after the tone.
+// A short buffer starts the tone soon after the call.
 constexpr std::uint32_t bufferMs = 50;
 
 // A tenth of a second of sound.
@@ -58,40 +63,96 @@ private:
     std::uint64_t next_ = 0;
 };
 
-bool playTone(SineTone tone)
+using Clock = std::chrono::steady_clock;
+
+// How long the stream stays open after a tone: longer than any pause of a series.
+constexpr auto idleTime = std::chrono::seconds(1);
+
+struct ToneStream {
+    std::mutex mutex;
+    // Never notified: the closer sleeps on it with the mutex released.
+    std::condition_variable closerSleep;
+    pa_simple* stream = nullptr;
+    Clock::time_point lastToneEnd;
+};
+
+// Made on first use and never destroyed: a thread may still beep while the process exits.
+ToneStream& toneStream()
+{
+    static auto* state = new ToneStream;
+    return *state;
+}
+
+DWORD WINAPI closeWhenIdle(LPVOID)
+{
+    ToneStream& tones = toneStream();
+    std::unique_lock lock(tones.mutex);
+    while (tones.stream != nullptr && Clock::now() < tones.lastToneEnd + idleTime)
+        tones.closerSleep.wait_until(lock, tones.lastToneEnd + idleTime);
+    if (tones.stream != nullptr)
+        pa_simple_free(tones.stream);
+    tones.stream = nullptr;
+    return 0;
+}
+
+// Playback starts once the first millisecond of a tone is there, however short the tone; after
+// a pause the stream has run dry and starts again the same way.
+pa_simple* openStream()
 {
     const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 1};
     constexpr std::uint32_t byDefault = static_cast<std::uint32_t>(-1);
-    const pa_buffer_attr buffer{byDefault, bufferMs * sampleRate / 1000 * sizeof(std::int16_t),
-                                byDefault, byDefault, byDefault};
+    constexpr std::uint32_t bytesPerMs = sampleRate / 1000 * sizeof(std::int16_t);
+    const pa_buffer_attr buffer{byDefault, bufferMs * bytesPerMs, bytesPerMs, byDefault, byDefault};
     int error = 0;
     pa_simple* stream = pa_simple_new(nullptr, "Quillmere", PA_STREAM_PLAYBACK, nullptr, "Beep",
                                       &format, nullptr, &buffer, &error);
-    if (stream == nullptr)
-        return false;
-    Piece piece;
-    bool played = true;
-    while (played && !tone.finished()) {
-        const std::size_t count = tone.fill(piece);
-        played = pa_simple_write(stream, piece.data(), count * sizeof(piece[0]), &error) == 0;
+    if (stream != nullptr &&
+        CreateThread(nullptr, 0, closeWhenIdle, nullptr, 0, nullptr) == nullptr) {
+        pa_simple_free(stream);
+        return nullptr;
     }
-    played = played && pa_simple_drain(stream, &error) == 0;
-    pa_simple_free(stream);
-    return played;
+    return stream;
+}
+
+// Hands the whole tone to the sound server, which plays its last part after this returns;
+// gives when the tone started, or nothing when there is no sound server to play it.
+std::optional<Clock::time_point> playTone(SineTone tone, DWORD durationMs)
+{
+    ToneStream& tones = toneStream();
+    std::lock_guard lock(tones.mutex);
+    if (tones.stream == nullptr)
+        tones.stream = openStream();
+    if (tones.stream == nullptr)
+        return std::nullopt;
+    const Clock::time_point start = Clock::now();
+    Piece piece;
+    int error = 0;
+    while (!tone.finished()) {
+        const std::size_t count = tone.fill(piece);
+        if (pa_simple_write(tones.stream, piece.data(), count * sizeof(piece[0]), &error) != 0) {
+            pa_simple_free(tones.stream);
+            tones.stream = nullptr;
+            return std::nullopt;
+        }
+    }
+    // A server slow to take the tone may have kept the writes waiting past its length.
+    tones.lastToneEnd = std::max(start + std::chrono::milliseconds(durationMs), Clock::now());
+    return start;
 }
 
 } // namespace
 
-// The frequencies Windows accepts. Without a sound server the call still takes the tone's
-// time, so that a series of beeps keeps its rhythm.
+// The frequencies Windows accepts. The call takes the tone's time from its start, also without
+// a sound server, so that a series of beeps keeps its rhythm.
 BOOL Beep(DWORD frequency, DWORD durationMs)
 {
     if (frequency < 37 || frequency > 32767)
         return FALSE;
     if (durationMs == 0)
         return TRUE;
-    const auto start = std::chrono::steady_clock::now();
-    if (!playTone(SineTone(frequency, durationMs)))
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(durationMs));
+    const Clock::time_point called = Clock::now();
+    const std::optional<Clock::time_point> started =
+        playTone(SineTone(frequency, durationMs), durationMs);
+    std::this_thread::sleep_until(started.value_or(called) + std::chrono::milliseconds(durationMs));
     return TRUE;
 }

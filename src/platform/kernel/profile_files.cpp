@@ -232,6 +232,19 @@ bool replaceFile(const fs::path& path, std::string_view contents)
     return true;
 }
 
+// Windows writes no file that its user may not write, nor, for any user, one marked
+// read-only, which is a file without write permission for anyone. The replacing rename needs
+// only the folder's permission, so the file's own is asked for here. A file not there yet
+// may be made.
+bool mayWrite(const fs::path& path)
+{
+    struct stat status { };
+    if (stat(path.c_str(), &status) != 0)
+        return errno == ENOENT;
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+        faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // A name or value that would break the line structure cannot be written.
 bool isWritable(std::string_view section, std::string_view key, std::string_view value)
 {
@@ -306,6 +319,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         if (fs::path target = fs::weakly_canonical(path, ignored); !target.empty())
             path = target;
     }
+    if (!mayWrite(path))
+        return FALSE;
     const std::optional<std::string> text = readProfile(path);
     if (!text)
         return FALSE;

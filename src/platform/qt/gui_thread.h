@@ -1,4 +1,5 @@
-// The GUI thread: the one that made the Qt application and owns every window.
+// The GUI thread: the process's main thread, which makes the Qt application and owns every
+// window.
 #pragma once
 
 bool onGuiThread();

@@ -1,19 +1,13 @@
 #include "platform/qt/qt_application.h"
 
 #include <QApplication>
-#include <thread>
+#include <unistd.h>
 
 #include "platform/qt/display_check.h"
 #include "platform/qt/gui_thread.h"
 #include "platform/user/accessibility.h"
 
 namespace {
-
-std::thread::id& guiThread()
-{
-    static std::thread::id id;
-    return id;
-}
 
 // The program places its windows itself, keeps the hosts window always on top and reads the
 // global cursor position, none of which a Wayland compositor grants. On a Wayland session
@@ -46,15 +40,15 @@ QApplication& qtApplication()
         auto* made = new QApplication(argc, argv);
         // Windows come and go through DestroyWindow; closing the last one ends nothing.
         made->setQuitOnLastWindowClosed(false);
-        guiThread() = std::this_thread::get_id();
         installAccessibility();
         return made;
     }();
     return *application;
 }
 
+// The main thread, whichever thread reaches the stand-in first: a thread the program starts
+// early must not become the one that Qt's application and the windows belong to.
 bool onGuiThread()
 {
-    qtApplication();
-    return std::this_thread::get_id() == guiThread();
+    return gettid() == getpid();
 }

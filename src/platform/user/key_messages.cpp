@@ -20,8 +20,10 @@ struct QueuedKey {
     std::unique_ptr<QKeyEvent> event;
 };
 
-// Keys that nobody dispatches are forgotten after this many newer ones.
-constexpr std::size_t KEPT_KEYS = 256;
+// Windows drops none of the keys typed ahead of a busy program. Only keys whose messages
+// nobody hands on (their window went first) are forgotten, once this many newer ones wait:
+// a press and a release for each key, more than an hour of fast typing.
+constexpr std::size_t KEPT_KEYS = std::size_t{1} << 16;
 
 struct KeyState {
     std::deque<QueuedKey> keys;
@@ -77,11 +79,14 @@ LPARAM keepKey(const QKeyEvent& event)
     return serial;
 }
 
+// The keys are kept in the order of their serials.
 auto findKey(LPARAM serial)
 {
     auto& keys = keyState().keys;
-    return std::find_if(keys.begin(), keys.end(),
-                        [&](const QueuedKey& key) { return key.serial == serial; });
+    auto found =
+        std::lower_bound(keys.begin(), keys.end(), serial,
+                         [](const QueuedKey& key, LPARAM wanted) { return key.serial < wanted; });
+    return found != keys.end() && found->serial == serial ? found : keys.end();
 }
 
 void queueKey(HWND window, const QKeyEvent& event)

@@ -1,4 +1,3 @@
-#include <QCollator>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -8,6 +7,7 @@
 #include "platform/kernel/ansi_text.h"
 #include "platform/user/window_classes.h"
 #include "platform/user/window_object.h"
+#include "platform/user/word_sort.h"
 
 namespace {
 
@@ -84,12 +84,14 @@ private:
     }
 
     // Only selection changes that the user makes are reported; the control's own messages
-    // never come this way.
+    // never come this way. The parent is told at once, as Windows sends the notification
+    // while it handles the click or key: a message queued before it, refilling the list,
+    // would otherwise run first and leave the parent reading no selection.
     void notifySelectionChange()
     {
         Window* window = findWindow(handle_);
         if (window != nullptr && (window->style & LBS_NOTIFY))
-            notifyParent(*window, LBN_SELCHANGE);
+            sendNotification(*window, LBN_SELCHANGE);
     }
 
     HWND handle_;
@@ -101,24 +103,11 @@ QByteArray lineBytes(const QListWidgetItem* item)
     return item->data(Qt::UserRole).toByteArray();
 }
 
-// The order that Windows sorts list boxes in: the user's collation, without regard to case.
-// The C locale has no collation of its own; English order stands in for it.
-const QCollator& lineCollator()
-{
-    static QCollator* collator = [] {
-        QLocale locale = QLocale::system();
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English);
-        auto* made = new QCollator(locale);
-        made->setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return *collator;
-}
-
+// Lines that the word sort holds equal, and that differ in more than case, are ordered by
+// their characters.
 int compareLines(const QString& left, const QString& right)
 {
-    int order = lineCollator().compare(left, right);
+    int order = compareWordSort(left, right);
     return order != 0 ? order : left.compare(right, Qt::CaseInsensitive);
 }
 

@@ -46,7 +46,9 @@ struct QueueState {
     int quitCode = 0;
     std::atomic<bool> wakePending{false};
     int modalDepth = 0;
-    MessagePump* pump = nullptr;
+    // Made by the GUI thread at its first look at the queue; until then nothing waits that a
+    // wake could concern.
+    std::atomic<MessagePump*> pump{nullptr};
 };
 
 QEvent::Type wakeEvent()
@@ -57,17 +59,20 @@ QEvent::Type wakeEvent()
 
 void markExiting();
 
-// Made on first use, possibly during static initialisation, and never destroyed, so that
-// threads still sending while the process exits find it intact.
+// Made on first use by any thread, possibly during static initialisation, and never
+// destroyed, so that threads still sending while the process exits find it intact. The pump
+// and the Qt application it needs are the GUI thread's to make.
 QueueState& queueState()
 {
     static QueueState* state = [] {
         auto* made = new QueueState;
-        made->pump = new MessagePump;
-        made->pump->moveToThread(qtApplication().thread());
         std::atexit(markExiting);
         return made;
     }();
+    if (state->pump.load() == nullptr && onGuiThread()) {
+        qtApplication();
+        state->pump.store(new MessagePump);
+    }
     return *state;
 }
 
@@ -186,7 +191,7 @@ void dispatchQueued()
     }
 }
 
-// Qt also sends the pump events of its own, the first while the queue is still being made.
+// Qt also sends the pump events of its own.
 bool MessagePump::event(QEvent* event)
 {
     if (event->type() != wakeEvent())
@@ -221,8 +226,10 @@ void wakeMessageQueue()
     if (processExiting)
         return;
     QueueState& state = queueState();
-    if (!state.wakePending.exchange(true))
-        QCoreApplication::postEvent(state.pump, new QEvent(wakeEvent()));
+    // Without a pump the GUI thread has not looked at the queue yet; it will before it waits.
+    MessagePump* pump = state.pump.load();
+    if (pump != nullptr && !state.wakePending.exchange(true))
+        QCoreApplication::postEvent(pump, new QEvent(wakeEvent()));
 }
 
 ModalWait::ModalWait()

@@ -82,3 +82,7 @@ inline LPARAM pointWord(int x, int y)
 
 // Posts a control's notification to its parent as WM_COMMAND, the control's handle in lParam.
 void notifyParent(const Window& control, WORD code);
+
+// The same notification sent: the parent handles it before anything queued, and so reads the
+// control as the user's input left it, as with the notifications Windows sends.
+void sendNotification(const Window& control, WORD code);

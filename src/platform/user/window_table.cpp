@@ -84,3 +84,9 @@ void notifyParent(const Window& control, WORD code)
     PostMessageA(control.parent, WM_COMMAND, commandWord(control.id, code),
                  reinterpret_cast<LPARAM>(control.handle));
 }
+
+void sendNotification(const Window& control, WORD code)
+{
+    SendMessageA(control.parent, WM_COMMAND, commandWord(control.id, code),
+                 reinterpret_cast<LPARAM>(control.handle));
+}

@@ -151,6 +151,8 @@ struct LocalHostEntry {
 
 } // namespace
 
+namespace winsock {
+
 // The socket layer starts when the kernel lets this process make an IPv4 UDP socket; a kernel
 // that refuses one (socket(AF_INET, SOCK_DGRAM, 0) failing) makes WSAStartup give nonzero.
 int WSAStartup(WORD version, WSADATA* data)
@@ -323,3 +325,5 @@ hostent* gethostbyname(const char* name)
     thread_local LocalHostEntry answer;
     return answer.fill(ownName);
 }
+
+} // namespace winsock

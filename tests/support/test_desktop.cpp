@@ -1,4 +1,4 @@
-#include "support/shared_desktop.h"
+#include "support/test_desktop.h"
 
 #include "support/display_numbers.h"
 #include "support/temporary_folder.h"
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -21,6 +22,7 @@ constexpr auto POLL_INTERVAL = 20ms;
 constexpr int TOOL_TIMEOUT_MS = 30000;
 constexpr int STOP_TIMEOUT_MS = 5000;
 constexpr int SEARCH_ATTEMPTS = 5;
+constexpr const char* TRAY_EMBEDDER_TITLE = "YXTrayEmbedder";
 // Display numbers are taken from a range that desktops of people and CI services leave alone.
 constexpr int FIRST_DISPLAY = 120;
 constexpr int DISPLAY_RANGE = 800;
@@ -40,9 +42,9 @@ constexpr const char* WINDOW_MANAGER_PREFERENCES = "TaskBarShowClock=0\n"
                                                    "TaskBarEnableSystemTray=1\n";
 
 template <typename Condition>
-bool waitUntil(Condition condition)
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout = START_TIMEOUT)
 {
-    auto deadline = std::chrono::steady_clock::now() + START_TIMEOUT;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -141,65 +143,84 @@ private:
     void* library_;
 };
 
+// The command that runs a program of the desktop: as root, in a network namespace of its own.
+std::vector<std::string> apart(const std::vector<std::string>& command)
+{
+    std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
+    if (geteuid() == 0)
+        shell.insert(shell.end(), {"unshare", "--net"});
+    shell.insert(shell.end(), command.begin(), command.end());
+    return shell;
+}
+
 } // namespace
 
-SharedDesktop::SharedDesktop()
+TestDesktop::TestDesktop(WindowManager windowManager)
+    : home_(makeTemporaryFolder("quillmere-desktop"))
 {
-    if (geteuid() != 0) {
-        failure_ = "needs root to run the desktop in a network namespace of its own";
-        return;
-    }
-    home_ = makeTemporaryFolder("quillmere-shared-desktop");
     if (!startServer())
         return;
-    startWindowManager();
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"))
+        formerPlatform_ = platform;
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (windowManager == WindowManager::Icewm)
+        startWindowManager();
 }
 
-SharedDesktop::~SharedDesktop()
+TestDesktop::~TestDesktop()
 {
+    if (!display_.empty()) {
+        unsetenv("DISPLAY");
+        if (formerPlatform_)
+            setenv("QT_QPA_PLATFORM", formerPlatform_->c_str(), 1);
+        else
+            unsetenv("QT_QPA_PLATFORM");
+    }
     stop(windowManager_);
-    // A server that had to be killed leaves its lock and socket behind; they are ours.
-    if (!stop(server_) && displayNumber_ >= 0) {
-        std::error_code ignored;
-        std::filesystem::remove(displayLockFile(displayNumber_), ignored);
-        std::filesystem::remove(displaySocketFile(displayNumber_), ignored);
-    }
-    if (!home_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
-    }
+    if (!stop(server_))
+        freeDisplay();
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
 }
 
-bool SharedDesktop::startServer()
+void TestDesktop::freeDisplay()
+{
+    if (displayNumber_ >= 0)
+        freeDisplayFiles(displayNumber_, serverPid_);
+    displayNumber_ = -1;
+}
+
+void TestDesktop::endDisplay()
+{
+    if (server_)
+        server_->kill();
+    server_.reset();
+    freeDisplay();
+}
+
+bool TestDesktop::startServer()
 {
     std::string geometry =
         std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
     const int number = startOnFreeDisplay(FIRST_DISPLAY, DISPLAY_RANGE, [&](int free) {
-        server_.emplace(startProcess({"/bin/sh", "-c", "exec unshare --net Xvfb \"$@\" 2>&1", "sh",
-                                      ":" + std::to_string(free), "-screen", "0", geometry,
-                                      "-nolisten", "tcp", "-noreset"}));
+        server_.emplace(startProcess(apart({"Xvfb", ":" + std::to_string(free), "-screen", "0",
+                                            geometry, "-nolisten", "tcp", "-noreset"})));
         return server_->pid();
     });
     if (number < 0) {
-        failure_ =
-            "no X server on a free display number: " + (server_ ? server_->output() : "none free");
+        failure_ = "no X server on a free display number (is the xvfb package installed?): " +
+            (server_ ? server_->output() : "none free");
         stop(server_);
         return false;
     }
+    displayNumber_ = number;
+    serverPid_ = server_->pid();
     display_ = "unix:" + std::to_string(number);
-    const bool up = waitUntil([&] {
-        return server_->wait(0) != -1 || !run({"xwininfo", "-root"}).empty();
-    });
-    if (up && server_->wait(0) == -1) {
-        displayNumber_ = number;
-        return true;
-    }
-    failure_ = "the X server did not start on display " + display_ + ": " + server_->output();
-    stop(server_);
-    return false;
+    return true;
 }
 
-void SharedDesktop::startWindowManager()
+void TestDesktop::startWindowManager()
 {
     std::filesystem::create_directories(home_ / ".icewm");
     std::ofstream(home_ / ".icewm" / "preferences") << WINDOW_MANAGER_PREFERENCES;
@@ -207,42 +228,42 @@ void SharedDesktop::startWindowManager()
     if (waitUntil([&] { return windowManager_->wait(0) != -1 || notificationAreaReady(); }) &&
         windowManager_->wait(0) == -1)
         return;
-    failure_ =
-        "the window manager did not bring up its notification area: " + windowManager_->output();
+    failure_ = "the window manager did not bring up its notification area (is the icewm package "
+               "installed?): " +
+        windowManager_->output();
 }
 
-bool SharedDesktop::notificationAreaReady() const
+bool TestDesktop::notificationAreaReady() const
 {
     static const SelectionProbe probe;
     return probe.hasOwner(display_, "_NET_SYSTEM_TRAY_S0");
 }
 
-bool SharedDesktop::stop(std::optional<HostProcess>& process)
+bool TestDesktop::stop(std::optional<HostProcess>& process)
 {
     if (!process)
         return true;
-    ::kill(process->pid(), SIGTERM);
+    if (process->wait(0) == -1)
+        ::kill(process->pid(), SIGTERM);
     bool ended = process->wait(STOP_TIMEOUT_MS) != -1;
     process.reset();
     return ended;
 }
 
-HostProcess SharedDesktop::startClient(const std::vector<std::string>& command,
-                                       const std::vector<std::string>& environment) const
+HostProcess TestDesktop::startClient(const std::vector<std::string>& command,
+                                     const std::vector<std::string>& environment) const
 {
-    std::vector<std::string> shell = {"/bin/sh", "-c", "exec unshare --net \"$@\" 2>&1", "sh"};
-    shell.insert(shell.end(), command.begin(), command.end());
     std::vector<std::string> variables = clientEnvironment();
     variables.insert(variables.end(), environment.begin(), environment.end());
-    return startProcess(shell, variables);
+    return startProcess(apart(command), variables);
 }
 
-std::vector<std::string> SharedDesktop::clientEnvironment() const
+std::vector<std::string> TestDesktop::clientEnvironment() const
 {
     return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
 }
 
-std::string SharedDesktop::run(const std::vector<std::string>& command, bool withErrors) const
+std::string TestDesktop::run(const std::vector<std::string>& command, bool withErrors) const
 {
     std::vector<std::string> shell = {
         "/bin/sh", "-c", withErrors ? "exec \"$@\" 2>&1" : "exec \"$@\" 2>/dev/null", "sh"};
@@ -253,13 +274,13 @@ std::string SharedDesktop::run(const std::vector<std::string>& command, bool wit
     return tool.output();
 }
 
-std::vector<DesktopWindow> SharedDesktop::windowsOf(pid_t pid) const
+std::vector<DesktopWindow> TestDesktop::windowsFound(const std::vector<std::string>& search) const
 {
     // The search walks every window on the screen; one that goes meanwhile (a menu closing)
     // makes it fail with an X error, and then it is made again.
     std::string found;
     for (int attempt = 0; attempt < SEARCH_ATTEMPTS; ++attempt) {
-        found = run({"xdotool", "search", "--pid", std::to_string(pid)}, true);
+        found = run(search, true);
         if (found.find_first_not_of("0123456789\n") == std::string::npos)
             break;
     }
@@ -274,7 +295,68 @@ std::vector<DesktopWindow> SharedDesktop::windowsOf(pid_t pid) const
     return windows;
 }
 
-std::optional<DesktopWindow> SharedDesktop::window(unsigned long id) const
+std::vector<DesktopWindow> TestDesktop::windowsOf(pid_t pid) const
+{
+    return windowsFound({"xdotool", "search", "--pid", std::to_string(pid)});
+}
+
+std::vector<DesktopWindow> TestDesktop::windowsTitled(const std::string& title) const
+{
+    return windowsFound({"xdotool", "search", "--name", "^" + title + "$"});
+}
+
+// In the tree, the first window line after an embedder's is the icon's.
+std::vector<DesktopWindow> TestDesktop::trayIcons() const
+{
+    std::istringstream tree(run({"xwininfo", "-root", "-tree"}));
+    std::vector<DesktopWindow> icons;
+    bool afterEmbedder = false;
+    for (std::string line; std::getline(tree, line);) {
+        std::istringstream words(line);
+        std::string id;
+        words >> id;
+        if (id.rfind("0x", 0) != 0)
+            continue;
+        if (afterEmbedder)
+            if (std::optional<DesktopWindow> icon = window(std::stoul(id, nullptr, 16)))
+                icons.push_back(*icon);
+        afterEmbedder =
+            line.find(std::string("\"") + TRAY_EMBEDDER_TITLE + "\"") != std::string::npos;
+    }
+    return icons;
+}
+
+bool TestDesktop::isTrayIcon(const DesktopWindow& window)
+{
+    return window.parentTitle == TRAY_EMBEDDER_TITLE;
+}
+
+bool TestDesktop::isShownMenu(const DesktopWindow& window) const
+{
+    return window.viewable && window.overrideRedirect && !isTrayIcon(window) &&
+        property(window.id, "_NET_WM_WINDOW_TYPE").find("TOOLTIP") == std::string::npos;
+}
+
+std::vector<DesktopWindow> TestDesktop::menusOf(pid_t pid) const
+{
+    std::vector<DesktopWindow> menus;
+    for (const DesktopWindow& window : windowsOf(pid))
+        if (isShownMenu(window))
+            menus.push_back(window);
+    return menus;
+}
+
+std::optional<DesktopWindow> TestDesktop::awaitMenu(pid_t pid,
+                                                    std::chrono::milliseconds timeout) const
+{
+    std::vector<DesktopWindow> menus;
+    const bool shown = waitUntil([&] { return !(menus = menusOf(pid)).empty(); }, timeout);
+    if (!shown)
+        return std::nullopt;
+    return menus.front();
+}
+
+std::optional<DesktopWindow> TestDesktop::window(unsigned long id) const
 {
     std::string report = run({"xwininfo", "-id", hexId(id), "-stats", "-tree"});
     if (report.find("Map State:") == std::string::npos)
@@ -282,7 +364,7 @@ std::optional<DesktopWindow> SharedDesktop::window(unsigned long id) const
     return parseWindowReport(id, report);
 }
 
-std::string SharedDesktop::property(unsigned long id, const std::string& name) const
+std::string TestDesktop::property(unsigned long id, const std::string& name) const
 {
     std::string line = run({"xprop", "-id", hexId(id), name});
     std::size_t equals = line.find(" = ");
@@ -294,22 +376,28 @@ std::string SharedDesktop::property(unsigned long id, const std::string& name) c
     return value;
 }
 
-void SharedDesktop::movePointer(int x, int y) const
+void TestDesktop::movePointer(int x, int y) const
 {
     run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
 }
 
-void SharedDesktop::click(int x, int y) const
+void TestDesktop::click(int x, int y, int button) const
 {
     if (x == lastClickX_ && y == lastClickY_)
         std::this_thread::sleep_until(lastClick_ + DOUBLE_CLICK_INTERVAL);
     lastClick_ = std::chrono::steady_clock::now();
     lastClickX_ = x;
     lastClickY_ = y;
-    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+         std::to_string(button)});
 }
 
-void SharedDesktop::drag(int fromX, int fromY, int toX, int toY) const
+void TestDesktop::click(const DesktopWindow& window, int x, int y, int button) const
+{
+    click(window.rect.x + x, window.rect.y + y, button);
+}
+
+void TestDesktop::drag(int fromX, int fromY, int toX, int toY) const
 {
     std::vector<std::string> command = {
         "xdotool", "mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"};
@@ -322,19 +410,28 @@ void SharedDesktop::drag(int fromX, int fromY, int toX, int toY) const
     run(command);
 }
 
-void SharedDesktop::pressKeys(const std::vector<std::string>& keys) const
+void TestDesktop::pressKeys(const std::vector<std::string>& keys) const
 {
     std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
     command.insert(command.end(), keys.begin(), keys.end());
     run(command);
 }
 
-void SharedDesktop::typeText(const std::string& text) const
+void TestDesktop::pressKeysIn(const DesktopWindow& window,
+                              const std::vector<std::string>& keys) const
+{
+    std::vector<std::string> command = {
+        "xdotool", "windowactivate", "--sync", std::to_string(window.id), "key", "--delay", "60"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    run(command);
+}
+
+void TestDesktop::typeText(const std::string& text) const
 {
     run({"xdotool", "type", "--delay", "40", "--", text});
 }
 
-ScreenImage SharedDesktop::screenshot(const std::filesystem::path& png) const
+ScreenImage TestDesktop::screenshot(const std::filesystem::path& png) const
 {
     std::filesystem::create_directories(png.parent_path());
     run({"import", "-window", "root", "png:" + png.string()});
