@@ -11,7 +11,6 @@
 # their reach.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-$root/build-run}
 hosts=(ALPHA BRAVO CHARLIE)
 
 [ "$(id -u)" -eq 0 ] || { echo "try-lan.sh needs root for its private network (run it with sudo)" >&2; exit 1; }
@@ -21,10 +20,7 @@ case "${DISPLAY:-}" in
     *) echo "try-lan.sh: display \"$DISPLAY\" is not a local one, which the test hosts cannot reach" >&2; exit 1 ;;
 esac
 
-"$root/scripts/setup.sh" run
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
-    -DQUILLMERE_TESTS=OFF >/dev/null
-cmake --build "$build_dir" --target quillmere -j "$(nproc)"
+program=$("$root/scripts/build-program.sh")
 
 net=qm$$lan
 homes=$(mktemp -d /tmp/quillmere-try-lan.XXXXXX)
@@ -47,7 +43,7 @@ for number in 1 2 3; do
     # Side by side, so that all three lists are in view.
     printf '[Host Window]\nX=%d\nY=40\n' $((40 + 220 * (number - 1))) >"$home/config/quillmere.ini"
     HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime \
-        "$root/scripts/testnet.sh" run "$net" "$number" "$build_dir/src/quillmere" &
+        "$root/scripts/testnet.sh" run "$net" "$number" "$program" &
     pids+=($!)
 done
 echo "ALPHA, BRAVO and CHARLIE run on 198.18.0.1 to .3; end each with Exit in its tray menu (or press Ctrl+C here)."
