@@ -62,8 +62,10 @@ class PopupWatcher : public QObject {
 public:
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        if (event->type() != QEvent::Show)
+            return false;
         auto* menu = qobject_cast<QMenu*>(object);
-        if (event->type() == QEvent::Show && menu != nullptr && menu->isWindow()) {
+        if (menu != nullptr && menu->isWindow()) {
             QAccessibleEvent created(menu, QAccessible::ObjectCreated);
             QAccessible::updateAccessibility(&created);
         }
