@@ -24,10 +24,12 @@ capture=$folder/capture.pcapng
 # Started directly, not through the function, so that $! is tshark itself.
 "$source_dir/scripts/testnet.sh" run "$net" 1 tshark -q -i eth0 -f "udp port 6666" -w "$capture" 2>"$folder/capture.log" &
 capture_pid=$!
-for _ in $(seq 100); do
+# tshark loads every dissector before it captures, which takes a while on a busy machine.
+for _ in $(seq 600); do
     grep -q "Capturing on" "$folder/capture.log" 2>/dev/null && break
     sleep 0.1
 done
+grep -q "Capturing on" "$folder/capture.log" || { echo "tshark did not start capturing:"; cat "$folder/capture.log"; exit 1; }
 
 # The datagrams as the program builds them: type, name, 0x00, payload.
 testnet run "$net" 2 python3 - <<'PY'
@@ -48,7 +50,7 @@ for datagram in datagrams[1:]:
     sender.sendto(datagram, ("198.18.0.1", 6666))
 PY
 
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     [ "$(tshark -r "$capture" 2>/dev/null | wc -l)" -ge 5 ] && break
     sleep 0.1
 done
