@@ -45,8 +45,12 @@ void takePresence(const char* sender)
         hostTable.update(sender, senderAddress, tickCount);
         return;
     }
+    int countBefore = hostTable.count();
     hostTable.addOrUpdate(sender, senderAddress, tickCount);
-    refillHostsList();
+    // A full table takes no new name, and then nothing the list shows has changed: a refill
+    // would only clear the user's selection, for every presence of a host that does not fit.
+    if (hostTable.count() != countBefore)
+        refillHostsList();
 }
 
 } // namespace

@@ -26,6 +26,8 @@
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
+#include "support/hosts_list_clicks.h"
+#include "support/popup_menus.h"
 #include "support/program_in_process.h"
 #include "support/test_peer.h"
 
@@ -263,7 +265,7 @@ TEST(HostsList, SelectedNameIsTheSelectedLineOrStaysAsItWas)
     });
 }
 
-TEST(HostsList, NewHostWhileSixtyFourAreListedRefillsTheSameLines)
+TEST(HostsList, NewHostWhileSixtyFourAreListedChangesNothingShown)
 {
     ProgramAndPeer hosts;
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
@@ -278,10 +280,64 @@ TEST(HostsList, NewHostWhileSixtyFourAreListedRefillsTheSameLines)
                       deliverToProgram(*hosts.peer, ProgramAndPeer::programAddress(),
                                        datagram(DG_PRESENCE, "one-too-many"));
                   }),
-                  1);
+                  0);
         EXPECT_EQ(listLines(), before);
-        EXPECT_EQ(selection(), LB_ERR) << "the refill cleared the selection";
+        EXPECT_EQ(selection(), 5) << "the selection stays";
         EXPECT_FALSE(onGui([] { return hostTable.contains("one-too-many"); }));
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// A LAN of more hosts than the table holds, every one of them announcing itself over and over,
+// while ticks go on: no listed host comes or goes, so a line the user selected stays selected and
+// the list is never emptied for a refill.
+TEST(HostsList, SelectionAndLinesStayOnALanLargerThanTheTable)
+{
+    constexpr int LAN_HOSTS = 80;
+    constexpr auto WATCHED = std::chrono::seconds(10);
+    constexpr auto TICK_PERIOD = std::chrono::seconds(3);
+    constexpr int SELECTED_LINE = 10;
+    ProgramAndPeer hosts;
+    SKIP_WITHOUT_TEST_NETWORK(hosts.net);
+    ConfigHome home;
+    auto announceAll = [&] {
+        for (int number = 0; number < LAN_HOSTS - 1; ++number)
+            hosts.peer->sendTo(ProgramAndPeer::programAddress(),
+                               datagram(DG_PRESENCE, hostNumber(number)));
+        deliverToProgram(*hosts.peer, ProgramAndPeer::programAddress(),
+                         datagram(DG_PRESENCE, hostNumber(LAN_HOSTS - 1)));
+    };
+    int exitCode = inprocess::runStarted([&] {
+        announceAll();
+        std::vector<std::string> before = listLines();
+        ASSERT_EQ(before.size(), static_cast<std::size_t>(MAX_HOSTS));
+        const std::string chosen = before[SELECTED_LINE];
+        clickHostsListLine(chosen);
+        QMenu* menu = popupmenus::waitForPopup();
+        ASSERT_NE(menu, nullptr) << "the click opens the host menu";
+        popupmenus::dismiss(menu);
+        ASSERT_EQ(selection(), SELECTED_LINE) << "the click selected the line";
+
+        int rounds = 0;
+        int refills = refillsDuring([&] {
+            auto start = std::chrono::steady_clock::now();
+            auto nextTick = start + TICK_PERIOD;
+            while (std::chrono::steady_clock::now() - start < WATCHED) {
+                announceAll();
+                ++rounds;
+                if (std::chrono::steady_clock::now() >= nextTick) {
+                    inprocess::tick();
+                    nextTick += TICK_PERIOD;
+                }
+                ASSERT_EQ(selection(), SELECTED_LINE) << "after " << rounds << " rounds";
+                ASSERT_EQ(listLines(), before) << "after " << rounds << " rounds";
+            }
+        });
+        std::printf("%d rounds of %d presences in %lld s\n", rounds, LAN_HOSTS,
+                    static_cast<long long>(WATCHED.count()));
+        EXPECT_EQ(refills, 0);
+        onGui([] { getSelectedHostName(); });
+        EXPECT_EQ(onGui([] { return std::string(selectedHost); }), chosen);
     });
     EXPECT_EQ(exitCode, 0);
 }

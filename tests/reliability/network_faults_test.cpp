@@ -86,6 +86,65 @@ TEST(NetworkFaults, AddressAndLinkLostWhileRunningThenTheInterfaceIsPickedAgain)
     EXPECT_EQ(exitCode, 0);
 }
 
+// Sends a presence of each name written to it, one line each, to the limited broadcast address.
+const std::string BROADCASTER = "import socket, sys\n"
+                                "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                "s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)\n"
+                                "s.bind(('" +
+    ProgramAndPeer::peerAddress() +
+    "', 0))\n"
+    "print('ready', flush=True)\n"
+    "while True:\n"
+    "    name = sys.stdin.readline().strip()\n"
+    "    if not name:\n"
+    "        break\n"
+    "    s.sendto(b'\\0' + name.encode() + b'\\0', ('255.255.255.255', 6666))\n";
+
+// Sends until the program knows the name, for a link that may still be coming up.
+template <typename Send>
+bool heardAfterResending(const std::string& name, Send send)
+{
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        send();
+        if (inprocess::waitUntil([&] { return hostTable.contains(name.c_str()); }, 200ms))
+            return true;
+    }
+    return false;
+}
+
+// The link that holds the program's address is replaced while it runs, as when an adapter is
+// plugged in again: same name, same address, a new interface index. Broadcasts come in on the
+// new link and are heard again, without the user picking the interface again.
+TEST(NetworkFaults, LinkReplacedWhileRunningBroadcastsAreHeardAgain)
+{
+    ProgramAndPeer hosts;
+    SKIP_WITHOUT_TEST_NETWORK(hosts.net);
+    ConfigHome home;
+    HostProcess broadcaster = hosts.net.start(2, {"/usr/bin/env", "python3", "-c", BROADCASTER});
+    ASSERT_TRUE(broadcaster.waitForOutput("ready", 10000));
+    int exitCode = inprocess::runStarted([&] {
+        ASSERT_TRUE(heardAfterResending("heard-before", [&] {
+            broadcaster.writeLine("heard-before");
+        })) << "a broadcast is heard on the link the program was bound on";
+
+        hosts.changeProgramAddress("link del eth0");
+        hosts.changeProgramAddress("link add eth0 type veth peer name h1n1 netns " +
+                                   hosts.net.name() + "-sw");
+        hosts.changeProgramAddress("addr add " + PROGRAM_ADDRESS + "/24 dev eth0");
+        hosts.changeProgramAddress("link set eth0 up");
+        hosts.changeProgramAddress("-n " + hosts.net.name() + "-sw link set h1n1 master br1 up");
+
+        ASSERT_TRUE(heardAfterResending("unicast-after", [&] {
+            hosts.peer->sendTo(PROGRAM_ADDRESS, datagram(DG_PRESENCE, "unicast-after"));
+        })) << "the new link carries datagrams to the program";
+        EXPECT_TRUE(heardAfterResending("heard-after", [&] {
+            broadcaster.writeLine("heard-after");
+        })) << "broadcasts are heard on the new link";
+        EXPECT_TRUE(presenceGoesOut()) << "presence goes out on the new link";
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
 std::optional<int> historyLines(const char* peer)
 {
     return onGui([&]() -> std::optional<int> {

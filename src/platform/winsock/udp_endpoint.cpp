@@ -2,26 +2,30 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include <cerrno>
-#include <cstring>
 
+#include "platform/winsock/datagram_reader.h"
 #include "platform/winsock/local_addresses.h"
 
 namespace {
 
+// The kernel's default buffer holds about a millisecond of a flood: whenever the reading thread
+// waits that long for a processor, datagrams are lost. The kernel grants at most its
+// net.core.rmem_max.
+constexpr int RECEIVE_BUFFER_BYTES = 1 << 20;
+
 int openSocket()
 {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fd;
     int on = 1;
     // Arrival times order the datagrams of the two sockets of a pair.
-    if (fd >= 0)
-        setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &RECEIVE_BUFFER_BYTES, sizeof(RECEIVE_BUFFER_BYTES));
     return fd;
 }
 
@@ -47,42 +51,9 @@ void closeKeepingErrno(int fd)
     errno = error;
 }
 
-// What the first datagram waiting on fd says about itself, without taking it: false when none
-// waits. interfaceIndex may be null.
-bool peek(int fd, timespec* arrival, unsigned* interfaceIndex)
-{
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timespec))];
-    msghdr message{};
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    if (recvmsg(fd, &message, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC) < 0)
-        return false;
-    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
-        if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_TIMESTAMPNS)
-            std::memcpy(arrival, CMSG_DATA(part), sizeof(*arrival));
-        if (part->cmsg_level == IPPROTO_IP && part->cmsg_type == IP_PKTINFO && interfaceIndex) {
-            in_pktinfo info;
-            std::memcpy(&info, CMSG_DATA(part), sizeof(info));
-            *interfaceIndex = static_cast<unsigned>(info.ipi_ifindex);
-        }
-    }
-    return true;
-}
-
-bool earlier(const timespec& a, const timespec& b)
-{
-    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
-}
-
 bool isUnicast(std::uint32_t address)
 {
     return address != htonl(INADDR_ANY) && address != htonl(INADDR_BROADCAST);
-}
-
-void setNonBlocking(int fd)
-{
-    if (fd >= 0)
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 } // namespace
@@ -99,8 +70,8 @@ UdpEndpoint::UdpEndpoint(int socket) : unicastSocket(socket) { }
 
 UdpEndpoint::~UdpEndpoint()
 {
-    delete unicastNotifier.data();
-    delete broadcastNotifier.data();
+    // The reading thread goes before the sockets it reads.
+    reader.reset();
     close(unicastSocket);
     if (broadcastSocket >= 0)
         close(broadcastSocket);
@@ -119,7 +90,7 @@ int UdpEndpoint::setBroadcast(bool on)
 
 int UdpEndpoint::bind(std::uint32_t address, std::uint16_t port)
 {
-    if (bound) {
+    if (reader) {
         errno = EINVAL;
         return -1;
     }
@@ -131,9 +102,10 @@ int UdpEndpoint::bind(std::uint32_t address, std::uint16_t port)
         broadcastSocket = -1;
         return -1;
     }
-    bound = true;
+    reader =
+        std::make_unique<DatagramReader>(unicastSocket, broadcastSocket, address, interfaceIndex);
     if (notifyWaiting)
-        watch();
+        reader->notifyReads(notifyWaiting);
     return 0;
 }
 
@@ -168,122 +140,23 @@ int UdpEndpoint::send(const char* data, int length, std::uint32_t address, std::
                                    sizeof(destination)));
 }
 
-// A broadcast that arrived on another interface belongs to another network: it is dropped here.
-bool UdpEndpoint::peekOwnBroadcast(timespec* arrival)
-{
-    for (;;) {
-        unsigned arrivedOn = 0;
-        if (!peek(broadcastSocket, arrival, &arrivedOn))
-            return false;
-        if (arrivedOn == interfaceIndex)
-            return true;
-        recv(broadcastSocket, nullptr, 0, MSG_DONTWAIT);
-    }
-}
-
-// The socket of the pair whose waiting datagram arrived first, or -1 when none waits.
-int UdpEndpoint::nextSource()
-{
-    timespec unicastArrival{};
-    timespec broadcastArrival{};
-    bool unicastWaits = peek(unicastSocket, &unicastArrival, nullptr);
-    bool broadcastWaits = broadcastSocket >= 0 && peekOwnBroadcast(&broadcastArrival);
-    if (!broadcastWaits)
-        return unicastWaits ? unicastSocket : -1;
-    if (!unicastWaits || earlier(broadcastArrival, unicastArrival))
-        return broadcastSocket;
-    return unicastSocket;
-}
-
-void UdpEndpoint::awaitDatagram()
-{
-    pollfd sockets[] = {{unicastSocket, POLLIN, 0}, {broadcastSocket, POLLIN, 0}};
-    poll(sockets, 2, -1);
-}
-
 int UdpEndpoint::receive(char* buffer, int size, std::uint32_t* fromAddress,
                          std::uint16_t* fromPort)
 {
-    if (!bound) {
+    if (!reader) {
         errno = EINVAL;
         return -1;
     }
-    // Chosen afresh for every read, not kept from the look that announced it: a datagram
-    // queued on the other socket since then may carry an earlier arrival stamp.
-    int source = nextSource();
-    for (; source < 0 && readsWait; source = nextSource())
-        awaitDatagram();
-    if (source < 0) {
-        errno = EWOULDBLOCK;
-        return -1;
-    }
-    sockaddr_in from{};
-    iovec data{buffer, static_cast<std::size_t>(size)};
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof(from);
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    ssize_t length = recvmsg(source, &message, MSG_DONTWAIT);
-    int readError = errno;
-    if (notifyWaiting) {
-        notificationPending = false;
-        announceIfWaiting();
-    }
-    errno = readError;
-    if (length < 0)
-        return -1;
-    *fromAddress = from.sin_addr.s_addr;
-    *fromPort = from.sin_port;
-    if (message.msg_flags & MSG_TRUNC) {
-        errno = EMSGSIZE;
-        return -1;
-    }
-    return static_cast<int>(length);
+    return reader->receive(buffer, size, fromAddress, fromPort, readsWait);
 }
 
+// As with Winsock, a socket that notifies is non-blocking: sends fail at once where the buffer
+// is full.
 void UdpEndpoint::notifyReads(std::function<void()> notify)
 {
+    fcntl(unicastSocket, F_SETFL, fcntl(unicastSocket, F_GETFL) | O_NONBLOCK);
     notifyWaiting = std::move(notify);
     readsWait = false;
-    watch();
-    notificationPending = false;
-    announceIfWaiting();
-}
-
-// Makes both sockets non-blocking and watched; safe to repeat when a bind adds the second one.
-void UdpEndpoint::watch()
-{
-    auto watchSocket = [this](int fd, QPointer<QSocketNotifier>& notifier) {
-        if (fd < 0 || notifier)
-            return;
-        setNonBlocking(fd);
-        notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier.data(), &QSocketNotifier::activated, [this] {
-            if (!notificationPending)
-                announceIfWaiting();
-        });
-    };
-    watchSocket(unicastSocket, unicastNotifier);
-    watchSocket(broadcastSocket, broadcastNotifier);
-}
-
-void UdpEndpoint::setWatching(bool on)
-{
-    for (QSocketNotifier* notifier : {unicastNotifier.data(), broadcastNotifier.data()}) {
-        if (notifier)
-            notifier->setEnabled(on);
-    }
-}
-
-// Readiness is level-triggered: while a notification is outstanding the sockets are not watched,
-// so that one waiting datagram gives one notification however long it waits.
-void UdpEndpoint::announceIfWaiting()
-{
-    bool waiting = nextSource() >= 0;
-    setWatching(!waiting);
-    if (!waiting)
-        return;
-    notificationPending = true;
-    notifyWaiting();
+    if (reader)
+        reader->notifyReads(notifyWaiting);
 }

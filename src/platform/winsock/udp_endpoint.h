@@ -9,12 +9,11 @@
 // datagram that arrived first on either of them.
 #pragma once
 
-#include <QPointer>
-#include <QSocketNotifier>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class DatagramReader;
 
 class UdpEndpoint {
 public:
@@ -34,27 +33,20 @@ public:
     int receive(char* buffer, int size, std::uint32_t* fromAddress, std::uint16_t* fromPort);
 
     // From now on reads never wait, and notify is called once for each waiting datagram: when
-    // one is waiting and no call is outstanding, and again after each read while more wait.
+    // one is waiting and no call is outstanding, and again after each read while more wait. It
+    // may be called from another thread than the one that reads.
     void notifyReads(std::function<void()> notify);
 
 private:
     explicit UdpEndpoint(int socket);
     int openBroadcastSocket(std::uint32_t localAddress, std::uint16_t port);
-    bool peekOwnBroadcast(struct timespec* arrival);
-    int nextSource();
-    void awaitDatagram();
-    void watch();
-    void setWatching(bool on);
-    void announceIfWaiting();
 
     int unicastSocket;
     int broadcastSocket = -1;
     unsigned interfaceIndex = 0;
-    bool bound = false;
     bool reuseAddress = false;
     bool readsWait = true;
-    bool notificationPending = false;
     std::function<void()> notifyWaiting;
-    QPointer<QSocketNotifier> unicastNotifier;
-    QPointer<QSocketNotifier> broadcastNotifier;
+    // Made by the bind; reads go through it from then on.
+    std::unique_ptr<DatagramReader> reader;
 };

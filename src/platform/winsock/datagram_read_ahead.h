@@ -1,0 +1,78 @@
+// Datagrams taken from one socket ahead of the program's reads, many in one system call, each
+// with what the kernel says about it: its arrival stamp, the interface it came in on and its
+// sender. Internal to the socket stand-in: addresses and ports are in network byte order.
+//
+// Under a flood a look at the socket for every datagram costs more than the datagram's whole
+// dispatch; one look for a batch keeps reading in step with the network.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+class DatagramReadAhead {
+public:
+    // The arrival stamps come from SO_TIMESTAMPNS and the interface from IP_PKTINFO, where the
+    // socket has them switched on. Looks never wait.
+    explicit DatagramReadAhead(int socket);
+    DatagramReadAhead(const DatagramReadAhead&) = delete;
+    DatagramReadAhead& operator=(const DatagramReadAhead&) = delete;
+
+    // Takes what waits on the socket, as much as the batch holds, when nothing is held. look
+    // numbers the looks at the sockets of an endpoint, so that they can be told apart in time.
+    void fill(unsigned look);
+    // Keeps of what the last look took only the datagrams that came in on the interfaces that
+    // keep accepts, in their order.
+    void keepOnly(const std::function<bool(unsigned interfaceIndex)>& accepts);
+
+    bool empty() const { return next == count; }
+    // Whether the last look found the socket emptied: then everything queued on it since
+    // arrived after that look.
+    bool drained() const { return lastLookDrained; }
+    unsigned lastLook() const { return lookNumber; }
+
+    // About the first held datagram; only while one is held.
+    const timespec& arrival() const { return held[next].arrival; }
+    unsigned interfaceIndex() const { return held[next].interfaceIndex; }
+    int length() const { return held[next].length; }
+
+    // Hands the first held datagram over, as a read of the socket would: its length, or -1
+    // with EMSGSIZE when it is longer than size (buffer then holds its first size bytes).
+    int take(char* buffer, int size, std::uint32_t* fromAddress, std::uint16_t* fromPort);
+    void drop() { ++next; }
+
+private:
+    static constexpr int BATCH = 32;
+    // The longest payload a UDP datagram over IPv4 can carry, so that no datagram is cut.
+    static constexpr std::size_t SLOT_SIZE = 65507;
+    static constexpr std::size_t CONTROL_SIZE =
+        CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timespec));
+
+    struct Held {
+        timespec arrival;
+        unsigned interfaceIndex;
+        int length;
+        sockaddr_in sender;
+        const char* data;
+    };
+
+    void readDetails(int index);
+
+    int fd;
+    // Left uninitialised: only the bytes that datagrams fill become resident.
+    std::unique_ptr<char[]> storage;
+    std::array<mmsghdr, BATCH> messages{};
+    std::array<iovec, BATCH> vectors{};
+    std::array<sockaddr_in, BATCH> senders{};
+    alignas(cmsghdr) std::array<std::array<char, CONTROL_SIZE>, BATCH> controls{};
+    std::array<Held, BATCH> held{};
+    int count = 0;
+    int next = 0;
+    bool lastLookDrained = true;
+    unsigned lookNumber = 0;
+};
