@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Quillmere on this desktop.
+# Installs what is missing, builds the program alone (scripts/build-program.sh) and starts
+# Quillmere on this desktop, with any arguments passed on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" run
-"$root/scripts/build.sh"
-exec "${BUILD_DIR:-$root/build}/src/quillmere"
+program=$("$root/scripts/build-program.sh")
+exec "$program" "$@"

@@ -115,6 +115,26 @@ LRESULT onTrayNotify(LPARAM mouseMessage)
     return 0;
 }
 
+// The Menu key and Shift+F10 open the tray menu at the window, so that the settings and Exit
+// are within the keyboard's reach even where an icon would need the mouse. Without a
+// notification area there is no icon to click: a right click offers the same menu.
+bool onContextMenu(LPARAM position)
+{
+    const bool fromKeyboard =
+        static_cast<short>(LOWORD(position)) == -1 && static_cast<short>(HIWORD(position)) == -1;
+    if (fromKeyboard) {
+        RECT frame;
+        GetWindowRect(hostsWindow, &frame);
+        TrackPopupMenu(trayMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, frame.left,
+                       frame.top, 0, hostsWindow, nullptr);
+        return true;
+    }
+    if (trayIconAdded)
+        return false;
+    openMenuAtCursor(trayMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
+    return true;
+}
+
 LRESULT onCommand(HWND window, WPARAM wParam)
 {
     WORD id = LOWORD(wParam);
@@ -178,12 +198,8 @@ LRESULT CALLBACK hostsWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND:
         return onCommand(window, wParam);
     case WM_CONTEXTMENU:
-        // Without a notification area there is no icon to click: the hosts window's own
-        // context menu then offers the tray menu, so the settings and Exit stay within reach.
-        if (!trayIconAdded) {
-            openMenuAtCursor(trayMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
+        if (onContextMenu(lParam))
             return 0;
-        }
         [[fallthrough]];
     default:
         return DefWindowProcA(window, message, wParam, lParam);

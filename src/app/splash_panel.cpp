@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/process_handles.h"
+#include "app/program_icon.h"
 #include "res/resource_ids.h"
 
 HWND splashPanel;
@@ -25,6 +26,7 @@ void showSplash()
 {
     splashPanel = CreateDialogParamA(appInstance, MAKEINTRESOURCEA(IDD_SPLASH_PANEL), ownerWindow,
                                      nullptr, 0);
+    giveProgramIcon(splashPanel);
     char text[SPLASH_TEXT_SIZE];
     std::snprintf(text, sizeof(text), ABOUT_FORMAT, ABOUT_LINES, __DATE__, __TIME__);
     SetDlgItemTextA(splashPanel, IDC_SPLASH_INFO, text);

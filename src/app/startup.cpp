@@ -1,6 +1,7 @@
 #include "app/hosts_window.h"
 #include "app/preferences.h"
 #include "app/process_handles.h"
+#include "app/program_icon.h"
 #include "app/splash_panel.h"
 #include "app/tray_icon.h"
 #include "hosts/hosts_list.h"
@@ -39,11 +40,11 @@ ATOM registerHostsWindowClass()
     windowClass.lpfnWndProc = hostsWindowProc;
     windowClass.cbWndExtra = DLGWINDOWEXTRA;
     windowClass.hInstance = appInstance;
-    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    windowClass.hIcon = programIcon();
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = "Hosts Window";
-    windowClass.hIconSm = LoadIconA(nullptr, IDI_WINLOGO);
+    windowClass.hIconSm = programIcon();
     return RegisterClassExA(&windowClass);
 }
 

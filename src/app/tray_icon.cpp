@@ -59,6 +59,16 @@ BOOL notifyIconDelete(HWND window, UINT id)
     return Shell_NotifyIconA(NIM_DELETE, &data);
 }
 
+BOOL notifyIconBalloon(HWND window, UINT id, const char* title, const char* text)
+{
+    NOTIFYICONDATAA data = iconRecord(window, id);
+    data.uFlags = NIF_INFO;
+    lstrcpynA(data.szInfoTitle, title, sizeof(data.szInfoTitle));
+    lstrcpynA(data.szInfo, text, sizeof(data.szInfo));
+    data.dwInfoFlags = NIIF_WARNING;
+    return Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
 void buildInterfaceMenu()
 {
     interfaceMenu = CreatePopupMenu();

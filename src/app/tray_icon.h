@@ -17,3 +17,5 @@ void buildInterfaceMenu();
 void selectInterface(int index);
 BOOL notifyIconAdd(HWND window, UINT id, HICON icon, const char* tip);
 BOOL notifyIconDelete(HWND window, UINT id);
+// A balloon at the icon, which tells without a box that waits for the user.
+BOOL notifyIconBalloon(HWND window, UINT id, const char* title, const char* text);

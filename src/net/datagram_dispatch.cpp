@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/hosts_window.h"
+#include "app/name_clash.h"
 #include "hosts/host_name.h"
 #include "hosts/host_table.h"
 #include "hosts/hosts_list.h"
@@ -38,6 +39,8 @@ bool terminateReceivedDatagram()
 
 void takePresence(const char* sender)
 {
+    if (std::strcmp(sender, network.localName()) == 0)
+        noticeOwnNamePresence(senderAddress);
     if (senderKnown) {
         hostTable.update(sender, senderAddress, tickCount);
         return;

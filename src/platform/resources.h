@@ -66,6 +66,16 @@ struct IconResource {
     const IconImage* image;
 };
 
+// The name that assistive technology reads for a control of a dialog template, where the
+// control's own text would not say what it is for (a list, an edit box, a one-letter button).
+// A resource script has no place for these; a Windows build states them to the accessibility
+// layer itself.
+struct AccessibleNameResource {
+    WORD dialog;
+    int control;
+    const char* name;
+};
+
 struct ModuleResources {
     const MenuResource* menus;
     int menuCount;
@@ -73,6 +83,8 @@ struct ModuleResources {
     int dialogCount;
     const IconResource* icons;
     int iconCount;
+    const AccessibleNameResource* accessibleNames;
+    int accessibleNameCount;
 };
 
 // The resources linked into the program; defined in res/.

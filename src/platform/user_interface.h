@@ -17,6 +17,7 @@ constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
@@ -86,9 +87,17 @@ constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 constexpr LRESULT LB_ERR = -1;
 constexpr WORD LBN_SELCHANGE = 1;
 
+// Edit control messages.
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
+
 // Standard dialog commands.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+
+// WM_SETICON.
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
 
 // ShowWindow.
 constexpr int SW_HIDE = 0;
@@ -109,6 +118,8 @@ constexpr int SM_CYSMCAPTION = 51;
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_APPS = 0x5D;
+constexpr WPARAM VK_F10 = 0x79;
 
 // Message boxes and sounds.
 constexpr UINT MB_OK = 0x00000000;
@@ -222,6 +233,12 @@ UINT GetMenuItemID(HMENU menu, int position);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                     const RECT* rect);
 BOOL DestroyMenu(HMENU menu);
+
+// Accessibility events: a live region whose content changed is read out by a screen reader.
+constexpr DWORD EVENT_OBJECT_LIVEREGIONCHANGED = 0x8019;
+constexpr LONG OBJID_CLIENT = -4;
+constexpr LONG CHILDID_SELF = 0;
+void NotifyWinEvent(DWORD event, HWND window, LONG object, LONG child);
 
 // Message boxes and the system sound.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

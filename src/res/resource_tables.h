@@ -8,7 +8,9 @@
 constexpr int MENU_RESOURCE_COUNT = 2;
 constexpr int DIALOG_RESOURCE_COUNT = 4;
 constexpr int ICON_RESOURCE_COUNT = 1;
+constexpr int ACCESSIBLE_NAME_COUNT = 6;
 
 extern const MenuResource menuResources[MENU_RESOURCE_COUNT];
 extern const DialogResource dialogResources[DIALOG_RESOURCE_COUNT];
 extern const IconResource iconResources[ICON_RESOURCE_COUNT];
+extern const AccessibleNameResource accessibleNames[ACCESSIBLE_NAME_COUNT];

@@ -49,20 +49,30 @@ void focusEditBox(HWND window)
     SetFocus(GetDlgItem(window, IDC_CHAT_EDIT));
 }
 
-// "S" or Enter: the typed line goes to the peer as long as the peer is still known; a peer
-// that has left the table closes the window, and the text is lost with it.
+// A peer that has left the table cannot be reached: the window, its history and the typed
+// line stay, and the history says why nothing went out, so that the line can be sent again
+// once the peer is back.
+void refuseUnreachablePeer(int slot)
+{
+    char notice[CHAT_LINE_SIZE];
+    std::snprintf(notice, sizeof notice, "Not sent: %s is not on the network.",
+                  chatSlots[slot].peerName);
+    appendChatLine(slot, notice);
+}
+
+// "S" or Enter: the typed line goes to the peer as long as the peer is still known.
 void sendTypedLine(HWND window, int slot)
 {
     char text[TYPED_TEXT_SIZE] = "";
     GetDlgItemTextA(window, IDC_CHAT_EDIT, text, sizeof text);
-    SetDlgItemTextA(window, IDC_CHAT_EDIT, "");
     focusEditBox(window);
 
     const ChatSlot& chat = chatSlots[slot];
     if (!hostTable.contains(chat.peerName)) {
-        closeChatWindow(slot);
+        refuseUnreachablePeer(slot);
         return;
     }
+    SetDlgItemTextA(window, IDC_CHAT_EDIT, "");
     appendWrittenLine(slot, network.localName(), text);
     network.sendTo(DG_CHAT, chat.peerAddress, static_cast<std::uint32_t>(std::strlen(text)), text);
 }
@@ -103,8 +113,11 @@ void openChatWindow(const char* name)
 INT_PTR CALLBACK chatDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
     int slot = static_cast<int>(GetWindowLongPtrA(window, DWLP_USER));
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
+        // The edit box takes no more than one line carries, so nothing typed is cut unseen.
+        SendDlgItemMessageA(window, IDC_CHAT_EDIT, EM_LIMITTEXT, TYPED_TEXT_SIZE - 1, 0);
         return TRUE;
+    }
     if (message != WM_COMMAND)
         return FALSE;
 
@@ -133,12 +146,17 @@ void appendChatLine(int slot, const char* line)
     SendDlgItemMessageA(chat.window, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
 }
 
+// The history is a live region: a screen reader reads each line that arrives, as a sighted
+// user sees it appear.
 void showIncomingChatLine(const char* name, const char* text)
 {
     int slot = findChatSlot(name);
     if (slot == -1)
         return;
     appendWrittenLine(slot, name, text);
+    const ChatSlot& chat = chatSlots[slot];
+    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, GetDlgItem(chat.window, IDC_LIST), OBJID_CLIENT,
+                   chat.lineCount);
 }
 
 bool routeToChatWindows(MSG* message)

@@ -44,6 +44,16 @@ void selectHostsListEntry(LRESULT index)
     SendMessageA(hostsListBox, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
+// The ringer's line flashes for the eye; for the ear, a screen reader reads it out.
+void announceRinger(const char* name)
+{
+    LRESULT entry = SendMessageA(hostsListBox, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(name));
+    if (entry != LB_ERR)
+        NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, hostsListBox, OBJID_CLIENT,
+                       static_cast<LONG>(entry + 1));
+}
+
 } // namespace
 
 void ringAlert(const char* name)
@@ -55,6 +65,7 @@ void ringAlert(const char* name)
     startFlashThread(name);
     hideHostsWindow = 0;
     applyHideSetting();
+    announceRinger(name);
 }
 
 DWORD WINAPI ringBeepThread(LPVOID)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/process_handles.h"
+#include "app/program_icon.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ HWND createSlotWindow(WORD templateId, DLGPROC dialogProc, const char* titleForm
     char title[TITLE_SIZE];
     std::snprintf(title, sizeof title, titleFormat, peerName);
     SetWindowTextA(window, title);
+    giveProgramIcon(window);
     SetWindowLongPtrA(window, DWLP_USER, slot);
     return window;
 }

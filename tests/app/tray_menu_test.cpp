@@ -23,6 +23,7 @@
 #include "support/shown_boxes.h"
 #include "support/table_rows.h"
 #include "support/test_peer.h"
+#include "support/tray_entries.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ using inprocess::onGui;
 // The program's host on both bridges, with a second address on the first: the first two
 // items are reached over the first bridge, the third over the second.
 const std::vector<std::string> LOCAL_ADDRESSES = {"198.18.0.1", "198.18.0.101", "198.19.0.1"};
-
-const std::vector<std::string> TRAY_ENTRIES = {"Play wave on ring",
-                                               "Hide hosts window",
-                                               "Network Interface",
-                                               "Save preferences",
-                                               "About...",
-                                               "",
-                                               "Exit"};
 
 bool checked(HMENU menu, UINT item, UINT by)
 {

@@ -40,7 +40,8 @@ for path in ./usr/bin/quillmere ./usr/share/applications/quillmere.desktop \
             ./usr/share/icons/hicolor/scalable/apps/quillmere.svg \
             ./usr/share/man/man1/quillmere.1.gz \
             ./usr/share/doc/quillmere/examples/quillmere-autostart.desktop \
-            ./usr/share/doc/quillmere/copyright; do
+            ./usr/share/doc/quillmere/copyright \
+            ./usr/lib/x86_64-linux-gnu/wireshark/plugins/quillmere.lua; do
     grep -q " $path\$" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
 depends=$(dpkg-deb --field "$deb" Depends)

@@ -46,6 +46,27 @@ TEST(NotifyIcon, AddFailsWithoutANotificationArea)
     DestroyIcon(data.hIcon);
 }
 
+// Without a notification area a balloon has no icon to stand at: the request fails, as for
+// any missing icon, and its text becomes the window's tooltip so that it is not lost.
+TEST(NotifyIcon, BalloonWithoutANotificationAreaBecomesTheWindowsTooltip)
+{
+    qtApplication();
+    const HWND window = makeRecordingWindow();
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = ICON_ID;
+    data.uFlags = NIF_INFO;
+    lstrcpynA(data.szInfoTitle, "Title", sizeof data.szInfoTitle);
+    lstrcpynA(data.szInfo, "Two machines are called ALPHA: 198.18.0.5", sizeof data.szInfo);
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data));
+    EXPECT_EQ(widgetOf(window)->toolTip(),
+              QStringLiteral("Title\nTwo machines are called ALPHA: 198.18.0.5"));
+
+    data.uFlags = NIF_TIP;
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data)) << "no icon to change";
+}
+
 // Where the program's icon stands in the desktop's notification area, in screen pixels.
 std::optional<QPoint> iconCentreInTray(const TestDesktop& desktop)
 {
@@ -76,19 +97,32 @@ std::optional<Received> clickAndTakeCallback(const TestDesktop& desktop, QPoint 
     return callbacks.front();
 }
 
+// Adds the program's kind of icon for the window once the desktop's notification area is
+// there; the shell keeps its own copy of the picture, as the program relies on.
+testing::AssertionResult addToNotificationArea(HWND window)
+{
+    qtApplication();
+    if (!waitRunningQt([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
+        return testing::AssertionFailure() << "the desktop has no notification area";
+    NOTIFYICONDATAA data = addRequest(window);
+    const BOOL added = Shell_NotifyIconA(NIM_ADD, &data);
+    DestroyIcon(data.hIcon);
+    if (!added)
+        return testing::AssertionFailure() << "NIM_ADD failed";
+    return testing::AssertionSuccess();
+}
+
 // A real notification area on a virtual desktop, clicked with real pointer events.
 TEST(NotifyIcon, ShowsInTheNotificationAreaAndPostsClicksToTheWindow)
 {
     TestDesktop desktop;
     if (!desktop.ready())
         GTEST_SKIP() << desktop.skipReason();
-    qtApplication();
-    ASSERT_TRUE(waitRunningQt([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
     const HWND window = makeRecordingWindow();
+    ASSERT_TRUE(addToNotificationArea(window));
     NOTIFYICONDATAA data = addRequest(window);
-    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &data));
-    DestroyIcon(data.hIcon);
     EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &data)) << "one icon for a window and identifier";
+    DestroyIcon(data.hIcon);
 
     ASSERT_EQ(trayIcons().size(), 1);
     EXPECT_EQ(trayIcons().front()->toolTip(), QStringLiteral("Quillmere II"));
@@ -115,6 +149,41 @@ TEST(NotifyIcon, ShowsInTheNotificationAreaAndPostsClicksToTheWindow)
     EXPECT_TRUE(waitRunningQt([&] { return !iconCentreInTray(desktop).has_value(); }))
         << "the icon stayed in the notification area";
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &deleteRequest));
+}
+
+// The balloon of a shown icon: Qt's own bubble at the icon, there being no notification
+// service on the test desktop; the tip changes with the same NIM_MODIFY.
+TEST(NotifyIcon, ModifyShowsTheBalloonAtTheIconAndChangesTheTip)
+{
+    TestDesktop desktop;
+    if (!desktop.ready())
+        GTEST_SKIP() << desktop.skipReason();
+    const HWND window = makeRecordingWindow();
+    ASSERT_TRUE(addToNotificationArea(window));
+
+    NOTIFYICONDATAA balloon{};
+    balloon.cbSize = sizeof balloon;
+    balloon.hWnd = window;
+    balloon.uID = ICON_ID;
+    balloon.uFlags = NIF_INFO | NIF_TIP;
+    lstrcpynA(balloon.szTip, "Quillmere II: ALPHA twice", sizeof balloon.szTip);
+    lstrcpynA(balloon.szInfoTitle, "Name in use twice", sizeof balloon.szInfoTitle);
+    lstrcpynA(balloon.szInfo, "Another machine at 198.18.0.5 is also called ALPHA.",
+              sizeof balloon.szInfo);
+    balloon.dwInfoFlags = NIIF_WARNING;
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &balloon));
+    EXPECT_EQ(trayIcons().front()->toolTip(), QStringLiteral("Quillmere II: ALPHA twice"));
+
+    const auto bubbleShown = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() &&
+                QLatin1String(widget->metaObject()->className()) == QLatin1String("QBalloonTip"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitRunningQt(bubbleShown)) << "no balloon at the icon";
+    EXPECT_EQ(widgetOf(window)->toolTip(), QString()) << "the window's tooltip stays as it was";
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(ControlsTest, ModuleIconIsDrawnFromItsPaletteAndMask)
     mask[0] = 0x80;
     const IconImage image = {16, 16, palette, 2, pixels, mask};
     const IconResource icons[] = {{1, &image}};
-    const ModuleResources module = {nullptr, 0, nullptr, 0, icons, 1};
+    const ModuleResources module = {nullptr, 0, nullptr, 0, icons, 1, nullptr, 0};
 
     HICON icon = LoadIconA(&module, MAKEINTRESOURCEA(1));
     ASSERT_NE(icon, nullptr);

@@ -251,7 +251,7 @@ inline const DialogResource testDialogs[] = {
     {SPLASH_LIKE_DIALOG, &splashLikeTemplate},
 };
 
-inline const ModuleResources testResources = {nullptr, 0, testDialogs, 4, nullptr, 0};
+inline const ModuleResources testResources = {nullptr, 0, testDialogs, 4, nullptr, 0, nullptr, 0};
 
 inline HWND openTalkDialog(DLGPROC procedure = recordingDialogProc)
 {

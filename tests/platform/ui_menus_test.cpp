@@ -11,7 +11,7 @@ const MenuItemTemplate trayItems[] = {
 const MenuTemplate trayPopup = {trayItems, 6};
 const MenuItemTemplate trayBar[] = {{"Taskbar", 0, MF_POPUP, &trayPopup}};
 const MenuResource menus[] = {{2, {trayBar, 1}}};
-const ModuleResources menuResources = {menus, 1, nullptr, 0, nullptr, 0};
+const ModuleResources menuResources = {menus, 1, nullptr, 0, nullptr, 0, nullptr, 0};
 
 class MenusTest : public UiTest {
 protected:

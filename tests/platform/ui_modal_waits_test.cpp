@@ -19,7 +19,7 @@ const MenuItemTemplate popupItems[] = {
 const MenuTemplate popup = {popupItems, 3};
 const MenuItemTemplate barItems[] = {{"Floating", 0, MF_POPUP, &popup}};
 const MenuResource menus[] = {{1, {barItems, 1}}};
-const ModuleResources menuResources = {menus, 1, nullptr, 0, nullptr, 0};
+const ModuleResources menuResources = {menus, 1, nullptr, 0, nullptr, 0, nullptr, 0};
 
 class ModalWaitsTest : public UiTest {
 protected:

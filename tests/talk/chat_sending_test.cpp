@@ -80,15 +80,27 @@ TEST_F(ChatSending, TypedLinesAreShownWithTheOwnPrefixAndSentCutBetweenCharacter
     }
 }
 
-TEST_F(ChatSending, AfterThePeerLeftSendClosesWithoutSendingWhileRingStillRings)
+// Nothing typed is lost unseen: the window, its history and the typed line stay, and the
+// history says that the line did not go out.
+TEST_F(ChatSending, AfterThePeerLeftSendKeepsTheLineAndSaysSoWhileRingStillRings)
 {
+    typeIntoChatWindow(window, "before", Qt::Key_Return);
     hostTable.remove("BEDROOM");
     clickButton(window, IDC_RING_BUTTON);
-    typeIntoChatWindow(window, "lost", Qt::Key_Return);
-    EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(findChatSlot("BEDROOM"), -1);
+    typeIntoChatWindow(window, "kept", Qt::Key_Return);
+    clickButton(window, IDOK);
+
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_EQ(findChatSlot("BEDROOM"), 0);
+    EXPECT_EQ(chatHistoryOf(window),
+              QStringList({"KIT>before", "Not sent: BEDROOM is not on the network.",
+                           "Not sent: BEDROOM is not on the network."}));
+    char edit[128] = "";
+    GetDlgItemTextA(window, IDC_CHAT_EDIT, edit, sizeof edit);
+    EXPECT_STREQ(edit, "kept");
 
     sendEndMark(2);
+    EXPECT_EQ(bedroom->receive(ARRIVAL), datagram(DG_CHAT, KITCHEN, "before"));
     EXPECT_EQ(bedroom->receive(ARRIVAL), datagram(DG_RING, KITCHEN));
     EXPECT_EQ(bedroom->receive(ARRIVAL), endMark());
 }

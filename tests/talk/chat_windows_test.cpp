@@ -186,6 +186,18 @@ TEST_F(ChatWindows, SixtyFourWindowsAndOneMore)
 }
 
 // Dialog keys act only once the main loop hands them to the window's dialog handling.
+// The edit box takes only what one line carries, so nothing typed is cut unseen at sending.
+TEST_F(ChatWindows, EditBoxTakesNoMoreThanOneLineCarries)
+{
+    knowHost("BEDROOM");
+    receiveChatLine("BEDROOM", "hello");
+    HWND window = chatWindowOf("BEDROOM");
+    typeIntoChatWindow(window, QString(79, u'ü'), Qt::Key_End);
+    char text[256] = "";
+    EXPECT_EQ(GetDlgItemTextA(window, IDC_CHAT_EDIT, text, sizeof text), 126u);
+    EXPECT_EQ(QString::fromUtf8(text), QString(63, u'ü'));
+}
+
 TEST_F(ChatWindows, EscapeClosesTheWindowThroughTheMainLoop)
 {
     knowHost("BEDROOM");

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <unistd.h>
 
+#include "platform/qt/display_check.h"
 #include "platform/qt/gui_thread.h"
+#include "platform/user/accessibility.h"
 
 namespace {
 
@@ -34,9 +36,11 @@ QApplication& qtApplication()
     static char* argv[] = {programName, nullptr};
     static QApplication* application = [] {
         preferXWaylandOnWayland();
+        requireDisplay();
         auto* made = new QApplication(argc, argv);
         // Windows come and go through DestroyWindow; closing the last one ends nothing.
         made->setQuitOnLastWindowClosed(false);
+        installAccessibility();
         return made;
     }();
     return *application;

@@ -12,6 +12,7 @@
 #include "platform/qt/qt_application.h"
 #include "platform/shell.h"
 #include "platform/user/icon_handle.h"
+#include "platform/user/window_object.h"
 #include "platform/user_interface.h"
 
 namespace {
@@ -49,6 +50,11 @@ void postClicks(QSystemTrayIcon& icon, HWND window, UINT id, UINT callbackMessag
                      });
 }
 
+QString fieldText(const char* field, std::size_t size)
+{
+    return ansiToQString(field, static_cast<int>(strnlen(field, size)));
+}
+
 // The icon is copied: the program destroys its handle right after adding.
 BOOL addIcon(const NOTIFYICONDATAA& data)
 {
@@ -59,14 +65,56 @@ BOOL addIcon(const NOTIFYICONDATAA& data)
     auto* icon = new QSystemTrayIcon(&application);
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
         icon->setIcon(data.hIcon->icon);
-    if ((data.uFlags & NIF_TIP) != 0) {
-        const auto tipLength = static_cast<int>(strnlen(data.szTip, sizeof data.szTip));
-        icon->setToolTip(ansiToQString(data.szTip, tipLength));
-    }
+    if ((data.uFlags & NIF_TIP) != 0)
+        icon->setToolTip(fieldText(data.szTip, sizeof data.szTip));
     if ((data.uFlags & NIF_MESSAGE) != 0)
         postClicks(*icon, data.hWnd, data.uID, data.uCallbackMessage);
     icon->show();
     trayIcons().emplace(key, icon);
+    return TRUE;
+}
+
+QSystemTrayIcon::MessageIcon balloonKind(DWORD flags)
+{
+    switch (flags & 0x0F) {
+    case NIIF_INFO:
+        return QSystemTrayIcon::Information;
+    case NIIF_WARNING:
+        return QSystemTrayIcon::Warning;
+    default:
+        return QSystemTrayIcon::NoIcon;
+    }
+}
+
+// A desktop without a notification area has no icon to hold a balloon: its text becomes the
+// tooltip of the icon's window, so that it still reaches the user without a box in the way.
+void showBalloonWithoutIcon(const NOTIFYICONDATAA& data)
+{
+    Window* window = findWindow(data.hWnd);
+    if (window == nullptr || window->widget == nullptr)
+        return;
+    const QString title = fieldText(data.szInfoTitle, sizeof data.szInfoTitle);
+    const QString info = fieldText(data.szInfo, sizeof data.szInfo);
+    window->widget->setToolTip(title.isEmpty() ? info : title + '\n' + info);
+}
+
+BOOL modifyIcon(const NOTIFYICONDATAA& data)
+{
+    const auto found = trayIcons().find({data.hWnd, data.uID});
+    if (found == trayIcons().end()) {
+        if ((data.uFlags & NIF_INFO) != 0)
+            showBalloonWithoutIcon(data);
+        return FALSE;
+    }
+    QSystemTrayIcon& icon = *found->second;
+    if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
+        icon.setIcon(data.hIcon->icon);
+    if ((data.uFlags & NIF_TIP) != 0)
+        icon.setToolTip(fieldText(data.szTip, sizeof data.szTip));
+    if ((data.uFlags & NIF_INFO) != 0)
+        icon.showMessage(fieldText(data.szInfoTitle, sizeof data.szInfoTitle),
+                         fieldText(data.szInfo, sizeof data.szInfo), balloonKind(data.dwInfoFlags),
+                         static_cast<int>(data.uTimeout));
     return TRUE;
 }
 
@@ -82,7 +130,6 @@ BOOL deleteIcon(const NOTIFYICONDATAA& data)
 
 } // namespace
 
-// The program only adds and deletes its icon; other requests fail.
 BOOL Shell_NotifyIconA(DWORD command, NOTIFYICONDATAA* data)
 {
     if (data == nullptr)
@@ -90,6 +137,8 @@ BOOL Shell_NotifyIconA(DWORD command, NOTIFYICONDATAA* data)
     switch (command) {
     case NIM_ADD:
         return addIcon(*data);
+    case NIM_MODIFY:
+        return modifyIcon(*data);
     case NIM_DELETE:
         return deleteIcon(*data);
     default:

@@ -53,8 +53,13 @@ void moveFocus(HWND dialog, bool backwards)
     for (std::size_t step = 0; step < order.size(); ++step) {
         HWND candidate = order[(start + step) % order.size()];
         if (isTabStop(candidate)) {
-            findWindow(candidate)->widget->setFocus(backwards ? Qt::BacktabFocusReason
-                                                              : Qt::TabFocusReason);
+            QWidget* control = findWindow(candidate)->widget;
+            // Once the keyboard has moved the focus, the dialog shows where it is, as a
+            // Windows dialog shows its focus rectangle from the first Tab on; Qt's styles
+            // draw the focus frame only for windows so marked.
+            control->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            control->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            control->update();
             return;
         }
     }

@@ -2,6 +2,7 @@
 #include <QScreen>
 
 #include "platform/qt/qt_application.h"
+#include "platform/user/accessibility.h"
 #include "platform/user/dialog_controls.h"
 #include "platform/user/dialog_units.h"
 #include "platform/user/resource_lookup.h"
@@ -157,6 +158,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         DestroyWindow(window);
         return nullptr;
     }
+    nameTemplateControls(window, instance, templateName);
     initDialog(window, initParam);
     if (!IsWindow(window))
         return nullptr;

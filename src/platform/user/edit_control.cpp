@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QValidator>
 
 #include "platform/kernel/ansi_text.h"
 #include "platform/user/window_classes.h"
@@ -6,6 +7,40 @@
 #include "platform/user/window_text.h"
 
 namespace {
+
+// EM_LIMITTEXT counts the characters of the control's code page, which for the "A" controls
+// here is UTF-8: the limit is in bytes, and a character that does not fit whole stays out.
+// What was typed or pasted ends at the cursor, and the text before it was within the limit,
+// so cutting back from the cursor drops only what does not fit of the new input.
+class ByteLimit : public QValidator {
+public:
+    ByteLimit(int maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) { }
+
+    State validate(QString& input, int& position) const override
+    {
+        const QByteArray head = input.left(position).toUtf8();
+        const int room = maxBytes_ - static_cast<int>(input.mid(position).toUtf8().size());
+        if (room < 0)
+            return Invalid;
+        if (head.size() <= room)
+            return Acceptable;
+        const QString kept =
+            QString::fromUtf8(head.constData(), ansiCutLength(head.constData(), room));
+        input = kept + input.mid(position);
+        position = static_cast<int>(kept.size());
+        return Acceptable;
+    }
+
+private:
+    int maxBytes_;
+};
+
+// Zero lifts the limit, as it sets the largest one on Windows.
+void limitText(QLineEdit& edit, WPARAM maxBytes)
+{
+    delete edit.validator();
+    edit.setValidator(maxBytes == 0 ? nullptr : new ByteLimit(static_cast<int>(maxBytes), &edit));
+}
 
 // The text of an edit box is what the user typed, so it is read from the widget.
 LRESULT CALLBACK editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
@@ -20,6 +55,9 @@ LRESULT CALLBACK editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM 
     case WM_GETTEXT:
         return qStringToAnsi(edit->text(), reinterpret_cast<LPSTR>(lParam),
                              static_cast<int>(wParam));
+    case EM_LIMITTEXT:
+        limitText(*edit, wParam);
+        return 0;
     default:
         return DefWindowProcA(handle, message, wParam, lParam);
     }

@@ -48,7 +48,7 @@ WPARAM virtualKey(int qtKey)
         {Qt::Key_Space, 0x20},      {Qt::Key_PageUp, 0x21},      {Qt::Key_PageDown, 0x22},
         {Qt::Key_End, 0x23},        {Qt::Key_Home, 0x24},        {Qt::Key_Left, 0x25},
         {Qt::Key_Up, 0x26},         {Qt::Key_Right, 0x27},       {Qt::Key_Down, 0x28},
-        {Qt::Key_Delete, 0x2E},
+        {Qt::Key_Delete, 0x2E},     {Qt::Key_Menu, VK_APPS},     {Qt::Key_F10, VK_F10},
     };
     for (const auto& [key, code] : keys) {
         if (key == qtKey)
@@ -130,6 +130,10 @@ public:
         if (type == QEvent::ContextMenu) {
             if (hasOwnContextMenu(window))
                 return false;
+            // The keys that ask for a menu reach the window as key messages, and the menu
+            // request follows from them.
+            if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+                return true;
             queueContextMenu(window, *static_cast<QContextMenuEvent*>(event));
             return true;
         }
@@ -174,4 +178,11 @@ void forgetQueuedKey(LPARAM key)
     auto found = findKey(key);
     if (found != keyState().keys.end())
         keyState().keys.erase(found);
+}
+
+bool asksForContextMenu(UINT message, WPARAM key, LPARAM queued)
+{
+    if (message == WM_KEYUP && key == VK_APPS)
+        return true;
+    return message == WM_KEYDOWN && key == VK_F10 && queuedKeyWithShift(queued);
 }

@@ -17,3 +17,8 @@ bool queuedKeyWithShift(LPARAM key);
 
 // A key that a dialog turned into an action is never replayed.
 void forgetQueuedKey(LPARAM key);
+
+// Whether a key message asks for the context menu, as the Menu key does when released and
+// Shift+F10 when pressed; the menu then comes as WM_CONTEXTMENU with the keyboard's position.
+bool asksForContextMenu(UINT message, WPARAM key, LPARAM queued);
+constexpr LPARAM KEYBOARD_CONTEXT_MENU = -1;

@@ -36,6 +36,8 @@ struct Window {
     // the frame's corner from that one.
     std::optional<QPoint> placedCorner;
     QPoint desktopShift;
+    // Top-level windows: the icons WM_SETICON gave, small and big; the program keeps them alive.
+    HICON icons[2] = {};
 
     bool isChild() const { return (style & WS_CHILD) != 0; }
 };

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <algorithm>
+#include <utility>
 
 #include "platform/kernel/ansi_text.h"
 #include "platform/qt/qt_application.h"
@@ -62,6 +63,18 @@ QWidget* makeWidget(Window& window)
         widget->setWindowIcon(icon->icon);
     }
     return widget;
+}
+
+// The desktop shows one picture per window: the small icon where there is one, as the class's.
+LRESULT setIcon(Window& window, WPARAM kind, HICON icon)
+{
+    if (kind != ICON_SMALL && kind != ICON_BIG)
+        return 0;
+    HICON previous = std::exchange(window.icons[kind], icon);
+    HICON shown = window.icons[ICON_SMALL] ? window.icons[ICON_SMALL] : window.icons[ICON_BIG];
+    if (window.widget != nullptr && !window.isChild())
+        window.widget->setWindowIcon(shown != nullptr ? shown->icon : QIcon());
+    return reinterpret_cast<LRESULT>(previous);
 }
 
 void destroyTree(HWND handle);
@@ -167,14 +180,21 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR:
+    case WM_CHAR: {
+        const bool menuKey = asksForContextMenu(message, wParam, lParam);
         replayQueuedKey(handle, lParam);
+        if (menuKey)
+            SendMessageA(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle),
+                         KEYBOARD_CONTEXT_MENU);
         return 0;
+    }
     case WM_SETTEXT:
         storeWindowText(*window, reinterpret_cast<LPCSTR>(lParam));
         return TRUE;
     case WM_GETTEXT:
         return copyTextOut(window->text, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
+    case WM_SETICON:
+        return setIcon(*window, wParam, reinterpret_cast<HICON>(lParam));
     case WM_CONTEXTMENU:
         // A child leaves the request to its parent.
         if (window->isChild())

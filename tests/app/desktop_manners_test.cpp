@@ -1,0 +1,141 @@
+// What a desktop expects of the program: its icon on every window, and a command line that
+// answers --help and --version, refuses anything else, and a clear word without a display.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/process_handles.h"
+#include "app/program_icon.h"
+#include "app/splash_panel.h"
+#include "hosts/host_table.h"
+#include "platform/user/icon_handle.h"
+#include "platform/user/window_object.h"
+#include "res/resource_ids.h"
+#include "support/program_in_process.h"
+#include "support/temporary_folder.h"
+#include "support/test_network.h"
+#include "talk/chat_windows.h"
+#include "talk/info_windows.h"
+
+namespace {
+
+using inprocess::onGui;
+
+QImage pictureOf(const QIcon& icon)
+{
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool carriesProgramIcon(HWND window)
+{
+    Window* found = findWindow(window);
+    if (found == nullptr || found->widget == nullptr)
+        return false;
+    return pictureOf(found->widget->windowIcon()) == pictureOf(programIcon()->icon);
+}
+
+TEST(DesktopManners, EveryWindowCarriesTheProgramIcon)
+{
+    EXPECT_EQ(inprocess::runWithoutNetwork([] {
+                  onGui([] {
+                      hostTable.addOrUpdate("BEDROOM", 0x0200a8c0, 0);
+                      openChatWindow("BEDROOM");
+                      openInfoWindow("BEDROOM", "On since today\nLinux");
+                      showSplash();
+                  });
+                  EXPECT_TRUE(onGui([] { return carriesProgramIcon(hostsWindow); }));
+                  EXPECT_TRUE(onGui([] { return carriesProgramIcon(splashPanel); }));
+                  EXPECT_TRUE(onGui([] {
+                      return carriesProgramIcon(chatSlots[findChatSlot("BEDROOM")].window);
+                  }));
+                  EXPECT_TRUE(onGui([] {
+                      return carriesProgramIcon(infoSlots[findInfoSlot("BEDROOM")].window);
+                  }));
+              }),
+              0);
+}
+
+struct Ending {
+    int status;
+    std::string output;
+    std::string errors;
+};
+
+// Runs the program in a test host, so that nothing it might send leaves the test network,
+// with its standard error in a file of its own.
+Ending runProgram(TestNetwork& net, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment)
+{
+    const std::filesystem::path folder = makeTemporaryFolder("quillmere-command-line");
+    const std::filesystem::path errors = folder / "errors";
+    std::vector<std::string> command = {"env"};
+    command.insert(command.end(), environment.begin(), environment.end());
+    command.insert(command.end(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\""});
+    command.push_back(std::getenv("QUILLMERE_PROGRAM"));
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    HostProcess process = net.start(1, command,
+                                    {"ERRORS=" + errors.string(), "HOME=" + folder.string(),
+                                     "XDG_CONFIG_HOME=" + folder.string()});
+    Ending ending{process.wait(20000), process.output(), ""};
+    std::ifstream file(errors);
+    std::stringstream text;
+    text << file.rdbuf();
+    ending.errors = text.str();
+    std::filesystem::remove_all(folder);
+    return ending;
+}
+
+struct CommandLine {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int status;
+    const char* output;
+    const char* errors;
+};
+
+// The environment entries take the display away; every run ends before any window shows.
+const CommandLine commandLines[] = {
+    {{"--help"}, {}, 0, "Usage: quillmere [--help | --version]\n", ""},
+    {{"--version"}, {}, 0, "quillmere ", ""},
+    {{"-v"}, {}, 2, "", "quillmere: unexpected argument \"-v\" (see quillmere --help)\n"},
+    {{"--help", "more"},
+     {},
+     2,
+     "",
+     "quillmere: unexpected argument \"more\" (see quillmere --help)\n"},
+    {{},
+     {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"},
+     1,
+     "",
+     "quillmere: no display to show on (DISPLAY is not set)\n"},
+    {{},
+     {"-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb", "DISPLAY=:987"},
+     1,
+     "",
+     "quillmere: cannot open the display \":987\"\n"},
+};
+
+TEST(DesktopManners, CommandLineIsAnsweredOrRefusedAndNoDisplayIsSaidInOneLine)
+{
+    if (std::getenv("QUILLMERE_PROGRAM") == nullptr)
+        GTEST_SKIP() << "QUILLMERE_PROGRAM is not set: run the tests through ctest";
+    TestNetwork net({{"quill-manners"}});
+    SKIP_WITHOUT_TEST_NETWORK(net);
+    for (const CommandLine& line : commandLines) {
+        const Ending ending = runProgram(net, line.arguments, line.environment);
+        const std::string shown = line.arguments.empty() ? "(no display)" : line.arguments[0];
+        EXPECT_EQ(ending.status, line.status) << shown;
+        EXPECT_EQ(ending.output.substr(0, std::string(line.output).size()), line.output) << shown;
+        EXPECT_EQ(ending.errors, line.errors) << shown;
+    }
+}
+
+} // namespace
