@@ -26,8 +26,9 @@ constexpr int sampleRate = 48000;
 constexpr double amplitude = 0.4 * 32767;
 // Short fades at both ends keep the tone free of clicks.
 constexpr double fadeSamples = 0.004 * sampleRate;
-// A short buffer starts the tone soon after the call.
-constexpr std::uint32_t bufferMs = 50;
+// The server holds a whole tone of up to a second, so that a writer held up on a busy machine
+// cannot break a tone up; playback still starts with the tone's first millisecond.
+constexpr std::uint32_t bufferMs = 1000;
 
 // A tenth of a second of sound.
 using Piece = std::array<std::int16_t, sampleRate / 10>;
