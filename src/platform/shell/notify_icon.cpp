@@ -49,13 +49,17 @@ void postClicks(QSystemTrayIcon& icon, HWND window, UINT id, UINT callbackMessag
                      });
 }
 
-// The icon is copied: the program destroys its handle right after adding.
+// The icon is copied: the program destroys its handle right after adding. Without a
+// notification area the request fails, as on Windows, and the program falls back to its own
+// ways; the icon is kept all the same, and Qt puts it into a notification area that appears
+// later, such as that of a panel started after a program started at login.
 BOOL addIcon(const NOTIFYICONDATAA& data)
 {
     QApplication& application = qtApplication();
     const IconKey key{data.hWnd, data.uID};
-    if (!QSystemTrayIcon::isSystemTrayAvailable() || trayIcons().contains(key))
+    if (trayIcons().contains(key))
         return FALSE;
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
     auto* icon = new QSystemTrayIcon(&application);
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
         icon->setIcon(data.hIcon->icon);
@@ -67,7 +71,7 @@ BOOL addIcon(const NOTIFYICONDATAA& data)
         postClicks(*icon, data.hWnd, data.uID, data.uCallbackMessage);
     icon->show();
     trayIcons().emplace(key, icon);
-    return TRUE;
+    return available;
 }
 
 BOOL deleteIcon(const NOTIFYICONDATAA& data)
