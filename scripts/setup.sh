@@ -8,7 +8,7 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libcanberra-dev)
 run_packages=(libqt6widgets6 pulseaudio-utils libcanberra-pulse sound-theme-freedesktop)
 test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb icewm xdotool
-               x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox clang clang-format
+               x11-utils x11-apps x11-xserver-utils imagemagick pulseaudio pulseaudio-utils sox clang clang-format
                libclang-rt-14-dev dpkg-dev lintian debootstrap desktop-file-utils
                dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark
                at-spi2-core python3-pyatspi

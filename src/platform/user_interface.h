@@ -101,6 +101,7 @@ constexpr WPARAM ICON_BIG = 1;
 
 // ShowWindow.
 constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_SHOWDEFAULT = 10;
 
@@ -162,6 +163,18 @@ struct WNDCLASSEXA {
     HICON hIconSm;
 };
 
+// FlashWindowEx.
+constexpr DWORD FLASHW_ALL = 0x00000003;
+constexpr DWORD FLASHW_TIMERNOFG = 0x0000000C;
+
+struct FLASHWINFO {
+    UINT cbSize;
+    HWND hwnd;
+    DWORD dwFlags;
+    UINT uCount;
+    DWORD dwTimeout;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -181,6 +194,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
                         LPARAM initParam);
 BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
+BOOL FlashWindowEx(const FLASHWINFO* info);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL DestroyWindow(HWND window);

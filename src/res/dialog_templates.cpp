@@ -30,7 +30,8 @@ const DialogTemplate hostsWindow = {
     static_cast<int>(std::size(hostsWindowItems)),
 };
 
-// "S" is the default button, so Enter in the edit box sends the line.
+// "S" is the default button, so Enter in the edit box sends the line. No WS_VISIBLE here nor in
+// the info window: whoever opens one shows it, as the user or the network opened it.
 const DialogItemTemplate chatWindowItems[] = {
     {"EDIT", "", IDC_CHAT_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LEFT, 0, 32, 80,
      192, 12},
@@ -43,7 +44,7 @@ const DialogItemTemplate chatWindowItems[] = {
      220, 82},
 };
 const DialogTemplate chatWindow = {
-    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK,
     0,
     0,
     0,
@@ -62,7 +63,7 @@ const DialogItemTemplate infoWindowItems[] = {
      WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_LIST | LVS_NOCOLUMNHEADER, 0, 4, 4, 184, 84},
 };
 const DialogTemplate infoWindow = {
-    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
     WS_EX_DLGMODALFRAME,
     0,
     0,

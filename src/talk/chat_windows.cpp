@@ -37,6 +37,20 @@ void appendWrittenLine(int slot, const char* writer, const char* text)
     appendChatLine(slot, line);
 }
 
+// A hidden chat window in the lowest free slot; null when none is free.
+HWND makeChatWindow(const char* name)
+{
+    int slot = findFreeSlot(chatSlots);
+    if (slot == -1)
+        return nullptr;
+    ChatSlot& chat = chatSlots[slot];
+    lstrcpynA(chat.peerName, name, sizeof chat.peerName);
+    chat.peerAddress = hostTable.addressOf(name);
+    chat.lineCount = 0;
+    chat.window = createSlotWindow(IDD_CHAT_WINDOW, chatDialogProc, "Chat Window (%s)", name, slot);
+    return chat.window;
+}
+
 void closeChatWindow(int slot)
 {
     HWND window = chatSlots[slot].window;
@@ -100,14 +114,7 @@ int findChatSlot(const char* name)
 
 void openChatWindow(const char* name)
 {
-    int slot = findFreeSlot(chatSlots);
-    if (slot == -1)
-        return;
-    ChatSlot& chat = chatSlots[slot];
-    lstrcpynA(chat.peerName, name, sizeof chat.peerName);
-    chat.peerAddress = hostTable.addressOf(name);
-    chat.lineCount = 0;
-    chat.window = createSlotWindow(IDD_CHAT_WINDOW, chatDialogProc, "Chat Window (%s)", name, slot);
+    showSlotWindow(makeChatWindow(name), Opener::USER);
 }
 
 INT_PTR CALLBACK chatDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
@@ -166,7 +173,7 @@ bool routeToChatWindows(MSG* message)
 
 void receiveChatLine(const char* sender, const char* text)
 {
-    if (findChatSlot(sender) == -1)
-        openChatWindow(sender);
+    HWND opened = findChatSlot(sender) == -1 ? makeChatWindow(sender) : nullptr;
     showIncomingChatLine(sender, text);
+    showSlotWindow(opened, Opener::NETWORK);
 }

@@ -88,6 +88,8 @@ void openInfoWindow(const char* name, const char* text)
     HWND listView = GetDlgItem(info.window, IDC_LIST);
     insertReportColumn(listView);
     splitReportIntoItems(text, insertReportItem, listView);
+    // The report comes when it comes, maybe while the user is typing a chat line.
+    showSlotWindow(info.window, Opener::NETWORK);
 }
 
 INT_PTR CALLBACK infoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)

@@ -27,3 +27,19 @@ HWND createSlotWindow(WORD templateId, DLGPROC dialogProc, const char* titleForm
     SetWindowLongPtrA(window, DWLP_USER, slot);
     return window;
 }
+
+void showSlotWindow(HWND window, Opener opener)
+{
+    if (window == nullptr)
+        return;
+    if (opener == Opener::USER) {
+        ShowWindow(window, SW_SHOW);
+        return;
+    }
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = window;
+    flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+    FlashWindowEx(&flash);
+}

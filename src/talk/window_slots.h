@@ -43,7 +43,15 @@ bool routeToSlotWindows(const Slot (&table)[WINDOW_SLOT_COUNT], MSG* message)
 }
 
 // Creates a chat or info window from its template, owned by the hosts window, titled by
-// titleFormat with the peer's name and holding its slot number; null when the dialog
-// cannot be made.
+// titleFormat with the peer's name and holding its slot number, still hidden; null when the
+// dialog cannot be made.
 HWND createSlotWindow(WORD templateId, DLGPROC dialogProc, const char* titleFormat,
                       const char* peerName, int slot);
+
+// Who a window comes up for.
+enum class Opener { USER, NETWORK };
+
+// A window the user opened takes the keyboard. One that the network opened leaves it where
+// it is, so that a line being typed for one peer never goes on in another peer's window, and
+// flashes until the user turns to it.
+void showSlotWindow(HWND window, Opener opener);

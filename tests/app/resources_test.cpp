@@ -112,8 +112,10 @@ TEST(Resources, DialogTemplatesHaveTheirStylesSizesFontsAndControlsInTabOrder)
          8,
          {{"LISTBOX", "", 101, CHILD | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_SORT,
            WS_EX_STATICEDGE, 0, 0, 64, 0}}},
+        // The chat and info windows are shown by whoever opens them, without the keyboard
+        // when the network opened them, so their templates are not WS_VISIBLE.
         {2,
-         WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK,
+         WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK,
          0,
          227,
          97,
@@ -127,7 +129,7 @@ TEST(Resources, DialogTemplatesHaveTheirStylesSizesFontsAndControlsInTabOrder)
            CHILD | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOSEL | LBS_NOTIFY, 0, 4, 2, 220,
            82}}},
         {3,
-         WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
+         WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
          WS_EX_DLGMODALFRAME,
          194,
          95,

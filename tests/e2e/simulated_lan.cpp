@@ -307,8 +307,14 @@ void SimulatedLan::awaitNamesInOrder(const ProgramInstance& machine,
     for (std::size_t line = 0; line < names.size(); ++line) {
         DesktopWindow menu = selectLine(machine, int(line));
         chooseHostMenuItem(machine, menu, INFO_ITEM);
-        awaitWindow(machine, "info window of line " + std::to_string(line),
-                    shownTitled("Info Window (" + names[line] + ")"));
+        const std::string title = "Info Window (" + names[line] + ")";
+        DesktopWindow info =
+            awaitWindow(machine, "info window of line " + std::to_string(line), shownTitled(title));
+        // It opens over the list, as an owned window stands above its owner, and without the
+        // keyboard: a click gives it the keyboard, and Esc closes it.
+        desktop->click(info.rect.centerX(), info.rect.centerY());
+        desktop->pressKeys({"Escape"});
+        awaitNoWindow(machine, "info window of line " + std::to_string(line), titled(title));
     }
 }
 

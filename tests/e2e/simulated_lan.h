@@ -128,7 +128,7 @@ protected:
     int lineHeight() const;
 
     // Reads which host stands on each line of the machine's list, through the info window that
-    // each line's "Info" opens, titled with the name of the host asked.
+    // each line's "Info" opens, titled with the name of the host asked, closing each in turn.
     void awaitNamesInOrder(const ProgramInstance& machine, const std::vector<std::string>& names);
 
     // Selects a line of the hosts list with the mouse; the host menu opens at the pointer.

@@ -36,13 +36,16 @@ QList<QSystemTrayIcon*> trayIcons()
     return qtApplication().findChildren<QSystemTrayIcon*>();
 }
 
+// The add fails; the icon waits for a notification area to appear, until it is deleted.
 TEST(NotifyIcon, AddFailsWithoutANotificationArea)
 {
     qtApplication();
     NOTIFYICONDATAA data = addRequest(makeRecordingWindow());
     EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &data));
-    EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &data));
+    EXPECT_EQ(trayIcons().size(), 1);
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
     EXPECT_TRUE(trayIcons().isEmpty());
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &data));
     DestroyIcon(data.hIcon);
 }
 

@@ -55,13 +55,17 @@ QString fieldText(const char* field, std::size_t size)
     return ansiToQString(field, static_cast<int>(strnlen(field, size)));
 }
 
-// The icon is copied: the program destroys its handle right after adding.
+// The icon is copied: the program destroys its handle right after adding. Without a
+// notification area the request fails, as on Windows, and the program falls back to its own
+// ways; the icon is kept all the same, and Qt puts it into a notification area that appears
+// later, such as that of a panel started after a program started at login.
 BOOL addIcon(const NOTIFYICONDATAA& data)
 {
     QApplication& application = qtApplication();
     const IconKey key{data.hWnd, data.uID};
-    if (!QSystemTrayIcon::isSystemTrayAvailable() || trayIcons().contains(key))
+    if (trayIcons().contains(key))
         return FALSE;
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
     auto* icon = new QSystemTrayIcon(&application);
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
         icon->setIcon(data.hIcon->icon);
@@ -71,7 +75,7 @@ BOOL addIcon(const NOTIFYICONDATAA& data)
         postClicks(*icon, data.hWnd, data.uID, data.uCallbackMessage);
     icon->show();
     trayIcons().emplace(key, icon);
-    return TRUE;
+    return available;
 }
 
 QSystemTrayIcon::MessageIcon balloonKind(DWORD flags)
@@ -98,6 +102,9 @@ void showBalloonWithoutIcon(const NOTIFYICONDATAA& data)
     window->widget->setToolTip(title.isEmpty() ? info : title + '\n' + info);
 }
 
+// An icon kept for a notification area still to come is not shown, as its add failed:
+// modifying it fails too, and its balloon goes to the tooltip meanwhile. Its picture and tip
+// are brought up to date all the same, for when it shows.
 BOOL modifyIcon(const NOTIFYICONDATAA& data)
 {
     const auto found = trayIcons().find({data.hWnd, data.uID});
@@ -111,11 +118,14 @@ BOOL modifyIcon(const NOTIFYICONDATAA& data)
         icon.setIcon(data.hIcon->icon);
     if ((data.uFlags & NIF_TIP) != 0)
         icon.setToolTip(fieldText(data.szTip, sizeof data.szTip));
-    if ((data.uFlags & NIF_INFO) != 0)
+    const bool shown = QSystemTrayIcon::isSystemTrayAvailable();
+    if ((data.uFlags & NIF_INFO) != 0 && !shown)
+        showBalloonWithoutIcon(data);
+    if ((data.uFlags & NIF_INFO) != 0 && shown)
         icon.showMessage(fieldText(data.szInfoTitle, sizeof data.szInfoTitle),
                          fieldText(data.szInfo, sizeof data.szInfo), balloonKind(data.dwInfoFlags),
                          static_cast<int>(data.uTimeout));
-    return TRUE;
+    return shown;
 }
 
 BOOL deleteIcon(const NOTIFYICONDATAA& data)

@@ -30,10 +30,31 @@ QMargins dialogNonClientMargins(const DialogTemplate& dialog)
     return nonClientMargins(probe);
 }
 
-// A top-level dialog stays on the screen, as Windows keeps it.
-QRect keptOnScreen(QRect rect)
+// The monitor a window's rectangle falls on, as Windows picks it: the one that holds most of
+// the rectangle; for one that is on no monitor, the monitor of its owner, else the primary.
+QScreen* monitorOf(const QRect& rect, HWND owner)
 {
-    QRect available = QApplication::primaryScreen()->availableGeometry();
+    QScreen* best = nullptr;
+    long long bestArea = 0;
+    for (QScreen* screen : QApplication::screens()) {
+        const QRect shared = screen->geometry().intersected(rect);
+        const long long area = static_cast<long long>(shared.width()) * shared.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (best != nullptr)
+        return best;
+    if (Window* ownerWindow = findWindow(owner))
+        return monitorOf(outerScreenRect(*ownerWindow), nullptr);
+    return QApplication::primaryScreen();
+}
+
+// A top-level dialog stays on the monitor it falls on, as Windows keeps it.
+QRect keptOnScreen(QRect rect, HWND owner)
+{
+    QRect available = monitorOf(rect, owner)->availableGeometry();
     rect.moveLeft(
         std::max(std::min(rect.left(), available.right() + 1 - rect.width()), available.left()));
     rect.moveTop(
@@ -42,19 +63,20 @@ QRect keptOnScreen(QRect rect)
 }
 
 // The template's position is relative to the owner's client area; DS_CENTER centres the
-// dialog on the screen instead.
+// dialog on its owner's monitor instead, or on the primary one without an owner.
 QRect dialogScreenRect(const DialogTemplate& dialog, const DialogFont& font, HWND owner)
 {
     QRect client = dialogUnitsToPixels(font, dialog.x, dialog.y, dialog.cx, dialog.cy);
     QRect outer = client.marginsAdded(dialogNonClientMargins(dialog));
+    Window* ownerWindow = findWindow(owner);
     if (dialog.style & DS_CENTER) {
-        outer.moveCenter(QApplication::primaryScreen()->availableGeometry().center());
+        const QRect ownerRect = ownerWindow != nullptr ? outerScreenRect(*ownerWindow) : QRect();
+        outer.moveCenter(monitorOf(ownerRect, nullptr)->availableGeometry().center());
         return outer;
     }
-    Window* ownerWindow = findWindow(owner);
     QPoint origin = ownerWindow != nullptr ? clientOriginOnScreen(*ownerWindow) : QPoint();
     outer.moveTopLeft(origin + client.topLeft());
-    return keptOnScreen(outer);
+    return keptOnScreen(outer, owner);
 }
 
 bool createControl(HWND dialog, const DialogItemTemplate& item, const DialogFont& font)

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/qt/qt_application.h"
 #include "platform/user/window_object.h"
@@ -45,7 +46,8 @@ struct QueueState {
     bool quitPending = false;
     int quitCode = 0;
     std::atomic<bool> wakePending{false};
-    int modalDepth = 0;
+    // How each open modal wait is ended, the innermost last.
+    std::vector<std::function<void()>> modalEnds;
     // Made by the GUI thread at its first look at the queue; until then nothing waits that a
     // wake could concern.
     std::atomic<MessagePump*> pump{nullptr};
@@ -191,6 +193,21 @@ void dispatchQueued()
     }
 }
 
+// The quit request is left queued: once the innermost wait has ended, the next one out sees it
+// on the wake that its end brings, and the message loop last of all.
+void endModalWaitOnQuit()
+{
+    QueueState& state = queueState();
+    bool quitPending = false;
+    {
+        std::lock_guard lock(state.mutex);
+        // Windows hands the quit request out only once no posted message waits.
+        quitPending = state.quitPending && state.posted.empty();
+    }
+    if (quitPending && !state.modalEnds.empty())
+        state.modalEnds.back()();
+}
+
 // Qt also sends the pump events of its own.
 bool MessagePump::event(QEvent* event)
 {
@@ -199,8 +216,10 @@ bool MessagePump::event(QEvent* event)
     QueueState& state = queueState();
     state.wakePending = false;
     handleSentMessages();
-    if (state.modalDepth > 0)
-        dispatchQueued();
+    if (state.modalEnds.empty())
+        return true;
+    dispatchQueued();
+    endModalWaitOnQuit();
     return true;
 }
 
@@ -232,16 +251,17 @@ void wakeMessageQueue()
         QCoreApplication::postEvent(pump, new QEvent(wakeEvent()));
 }
 
-ModalWait::ModalWait()
+ModalWait::ModalWait(std::function<void()> endWait)
 {
-    ++queueState().modalDepth;
+    queueState().modalEnds.push_back(std::move(endWait));
     // What was queued before the wait began runs inside it too.
     wakeMessageQueue();
 }
 
 ModalWait::~ModalWait()
 {
-    --queueState().modalDepth;
+    queueState().modalEnds.pop_back();
+    wakeMessageQueue();
 }
 
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)

@@ -2,6 +2,8 @@
 // post messages (controls, keys, timers) or wait modally (popup menus, message boxes).
 #pragma once
 
+#include <functional>
+
 #include "platform/qt/gui_thread.h"
 #include "platform/user_interface.h"
 
@@ -10,10 +12,12 @@
 void wakeMessageQueue();
 
 // While one of these exists, queued messages are dispatched from inside Qt's nested event
-// loop: ticks and socket notifications go on under an open popup menu or message box.
+// loop: ticks and socket notifications go on under an open popup menu or message box. A quit
+// request ends the innermost wait through endWait, and stays queued for the loop outside it,
+// as a Windows modal loop ends on WM_QUIT and posts it again.
 class ModalWait {
 public:
-    ModalWait();
+    explicit ModalWait(std::function<void()> endWait);
     ~ModalWait();
     ModalWait(const ModalWait&) = delete;
     ModalWait& operator=(const ModalWait&) = delete;

@@ -67,7 +67,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     menuOpen = true;
     QAction* chosen = nullptr;
     {
-        ModalWait wait;
+        ModalWait wait([&shown] { shown.close(); });
         chosen = shown.exec(menuCorner(shown, flags, x, y));
     }
     menuOpen = false;

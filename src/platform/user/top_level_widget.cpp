@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 
-#include "platform/user/taskbar_entry.h"
+#include "platform/user/desktop_hints.h"
 
 namespace {
 
@@ -34,16 +34,25 @@ Qt::WindowFlags captionlessFlags(DWORD style, bool isDialog)
     return Qt::Window | Qt::FramelessWindowHint;
 }
 
+// The desktop keeps a dialog or tool window above the window it is transient for, as Windows
+// keeps an owned window above its owner; a plain window it stacks on its own.
+Qt::WindowFlags captionedType(DWORD exStyle, bool owned)
+{
+    if (exStyle & WS_EX_TOOLWINDOW)
+        return Qt::Tool;
+    return owned ? Qt::Dialog : Qt::Window;
+}
+
 } // namespace
 
-Qt::WindowFlags windowFlagsFor(DWORD style, DWORD exStyle, bool isDialog)
+Qt::WindowFlags windowFlagsFor(DWORD style, DWORD exStyle, bool isDialog, bool owned)
 {
     Qt::WindowFlags flags;
     if (!hasCaption(style)) {
         flags = captionlessFlags(style, isDialog);
     } else {
         // A tool window has the small caption and no taskbar button.
-        flags = (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
+        flags = captionedType(exStyle, owned);
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | captionButtons(style);
     }
     if (exStyle & WS_EX_TOPMOST)
@@ -51,10 +60,12 @@ Qt::WindowFlags windowFlagsFor(DWORD style, DWORD exStyle, bool isDialog)
     return flags;
 }
 
-TopLevelWidget::TopLevelWidget(HWND window, DWORD style, DWORD exStyle, bool isDialog)
-    : QWidget(nullptr, windowFlagsFor(style, exStyle, isDialog)), window_(window),
+TopLevelWidget::TopLevelWidget(HWND window, DWORD style, DWORD exStyle, bool isDialog,
+                               QWidget* owner)
+    : QWidget(owner, windowFlagsFor(style, exStyle, isDialog, owner != nullptr)), window_(window),
       drawsBorder_(!hasCaption(style) && (style & WS_BORDER) != 0),
-      toolWindow_((exStyle & WS_EX_TOOLWINDOW) != 0)
+      skipsTaskbar_(owner != nullptr || (exStyle & WS_EX_TOOLWINDOW) != 0),
+      fixedSize_((style & WS_THICKFRAME) == 0)
 {
 }
 
@@ -62,8 +73,10 @@ TopLevelWidget::TopLevelWidget(HWND window, DWORD style, DWORD exStyle, bool isD
 void TopLevelWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (toolWindow_)
+    if (skipsTaskbar_)
         keepOutOfTaskbar(this);
+    if (fixedSize_)
+        withholdResizing(this);
 }
 
 // The desktop's close box asks; the window's procedure decides.

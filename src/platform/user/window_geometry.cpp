@@ -1,5 +1,6 @@
 #include "platform/user/window_geometry.h"
 
+#include "platform/user/desktop_hints.h"
 #include "platform/user/window_object.h"
 
 #include <QWindow>
@@ -41,6 +42,16 @@ bool shownByDesktop(const Window& window)
 {
     const QWindow* handle = window.widget->windowHandle();
     return window.widget->isVisible() && handle != nullptr && handle->isExposed();
+}
+
+// Without a sizing border Windows offers no way to resize the window: only the program sizes
+// it. The desktop learns that from minimum and maximum sizes alike.
+void setClientSize(QWidget& widget, DWORD style, const QSize& size)
+{
+    if (style & WS_THICKFRAME)
+        widget.resize(size);
+    else
+        widget.setFixedSize(size);
 }
 
 } // namespace
@@ -101,7 +112,7 @@ void setOuterRect(Window& window, const QRect& rect)
         window.widget->setGeometry(client);
         return;
     }
-    window.widget->resize(client.size());
+    setClientSize(*window.widget, window.style, client.size());
     // A shown window that keeps its corner is only resized: moving it would place it anew. One
     // not yet shown is always moved, so that the desktop is asked for that corner rather than
     // left to choose one of its own, and learns where the desktop put it.
@@ -111,7 +122,7 @@ void setOuterRect(Window& window, const QRect& rect)
     window.widget->move(rect.topLeft());
 }
 
-void setShown(Window& window, bool shown)
+void setShown(Window& window, bool shown, bool activate)
 {
     if (window.widget == nullptr || window.widget->isHidden() != shown)
         return;
@@ -124,7 +135,11 @@ void setShown(Window& window, bool shown)
         window.widget->hide();
         return;
     }
-    window.widget->show();
+    window.widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    if (activate)
+        window.widget->show();
+    else
+        showWithoutActivation(window.widget, (window.style & WS_THICKFRAME) == 0);
 }
 
 BOOL GetWindowRect(HWND handle, RECT* rect)

@@ -21,8 +21,9 @@ void setOuterRect(Window& window, const QRect& rect);
 
 // Hides or shows a window. Desktops re-place a re-mapped top-level window by rules of their
 // own and may report it away from where it stood, so the desktop's shift is learned again
-// when it shows the window: the program still sees it at the corner it was hidden at.
-void setShown(Window& window, bool shown);
+// when it shows the window: the program still sees it at the corner it was hidden at. A
+// top-level window shown without activation leaves the keyboard where it is.
+void setShown(Window& window, bool shown, bool activate = true);
 
 // The top-left corner of the window's client area on the screen.
 QPoint clientOriginOnScreen(const Window& window);

@@ -45,6 +45,10 @@ bool relate(Window& window, HWND parentOrOwner)
     while (related != nullptr && related->isChild())
         related = findWindow(related->parent);
     window.owner = related != nullptr ? related->handle : nullptr;
+    // Windows keeps the windows that a topmost window owns topmost too, or its owned windows
+    // could not stay above it.
+    if (related != nullptr && (related->exStyle & WS_EX_TOPMOST))
+        window.exStyle |= WS_EX_TOPMOST;
     return true;
 }
 
@@ -56,7 +60,9 @@ QWidget* makeWidget(Window& window)
         return window.windowClass->makeWidget(window, parentWidget);
     if (window.isChild())
         return new QWidget(parentWidget);
-    auto* widget = new TopLevelWidget(window.handle, window.style, window.exStyle, window.isDialog);
+    Window* owner = findWindow(window.owner);
+    auto* widget = new TopLevelWidget(window.handle, window.style, window.exStyle, window.isDialog,
+                                      owner != nullptr ? owner->widget.data() : nullptr);
     if (window.windowClass->smallIcon != nullptr || window.windowClass->icon != nullptr) {
         HICON icon = window.windowClass->smallIcon ? window.windowClass->smallIcon
                                                    : window.windowClass->icon;
@@ -224,7 +230,7 @@ BOOL ShowWindow(HWND handle, int command)
     if (window == nullptr || window->widget == nullptr)
         return FALSE;
     bool wasVisible = !window->widget->isHidden();
-    setShown(*window, command != SW_HIDE);
+    setShown(*window, command != SW_HIDE, command != SW_SHOWNOACTIVATE);
     return wasVisible;
 }
 

@@ -1,0 +1,185 @@
+#include "platform/user/desktop_hints.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    if (reply == nullptr)
+        return XCB_ATOM_NONE;
+    xcb_atom_t result = reply->atom;
+    std::free(reply);
+    return result;
+}
+
+std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t window,
+                                 xcb_atom_t property)
+{
+    std::vector<xcb_atom_t> atoms;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024),
+        nullptr);
+    if (reply == nullptr)
+        return atoms;
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    atoms.assign(values, values + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+    std::free(reply);
+    return atoms;
+}
+
+// The display's connection; null on other platforms, and on offscreen platforms that offer
+// the X11 interface without one.
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// The Motif hints: flags, functions, decorations, input mode, status.
+constexpr int MOTIF_HINT_COUNT = 5;
+constexpr uint32_t MOTIF_HINTS_FUNCTIONS = 1;
+constexpr uint32_t MOTIF_FUNCTION_ALL = 1;
+constexpr uint32_t MOTIF_FUNCTION_RESIZE = 2;
+
+// Runs an action once the window is exposed, by when the window manager has mapped it.
+class OnceExposed : public QObject {
+public:
+    OnceExposed(QWindow* window, std::function<void()> action)
+        : QObject(window), window_(window), action_(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_ || event->type() != QEvent::Expose || !window_->isExposed())
+            return false;
+        window_->removeEventFilter(this);
+        action_();
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWindow* window_;
+    std::function<void()> action_;
+};
+
+} // namespace
+
+void keepOutOfTaskbar(QWidget* widget)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr)
+        return;
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> atoms = atomList(connection, window, state);
+    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t skip = atom(connection, name);
+        if (std::find(atoms.begin(), atoms.end(), skip) == atoms.end())
+            atoms.push_back(skip);
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    xcb_flush(connection);
+}
+
+// Qt offers the resize function to every window with a title; the rest of its hints stay.
+void withholdResizing(QWidget* widget)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr)
+        return;
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    const xcb_atom_t motif = atom(connection, "_MOTIF_WM_HINTS");
+    uint32_t hints[MOTIF_HINT_COUNT] = {};
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, motif, motif, 0, MOTIF_HINT_COUNT),
+        nullptr);
+    if (reply != nullptr && xcb_get_property_value_length(reply) == sizeof hints)
+        std::memcpy(hints, xcb_get_property_value(reply), sizeof hints);
+    std::free(reply);
+    if ((hints[0] & MOTIF_HINTS_FUNCTIONS) == 0) {
+        hints[0] |= MOTIF_HINTS_FUNCTIONS;
+        hints[1] = MOTIF_FUNCTION_ALL;
+    }
+    // With MOTIF_FUNCTION_ALL the functions listed are the ones withheld.
+    if (hints[1] & MOTIF_FUNCTION_ALL)
+        hints[1] |= MOTIF_FUNCTION_RESIZE;
+    else
+        hints[1] &= ~MOTIF_FUNCTION_RESIZE;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, motif, motif, 32,
+                        MOTIF_HINT_COUNT, hints);
+    xcb_flush(connection);
+}
+
+void showWithoutActivation(QWidget* widget, bool fixedSize)
+{
+    widget->setAttribute(Qt::WA_ShowWithoutActivating);
+    widget->winId();
+    QWindow* window = widget->windowHandle();
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    // By then the window manager has decided about the keyboard. Qt writes all of its hints
+    // anew for changed flags.
+    whenExposed(widget, [window, widget, fixedSize] {
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        if (fixedSize)
+            withholdResizing(widget);
+    });
+    widget->show();
+}
+
+void whenExposed(QWidget* widget, std::function<void()> action)
+{
+    widget->winId();
+    QWindow* window = widget->windowHandle();
+    if (window->isExposed())
+        action();
+    else
+        new OnceExposed(window, std::move(action));
+}
+
+void demandAttention(QWidget* widget)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr) {
+        QApplication::alert(widget, 0);
+        return;
+    }
+    // The window manager changes the state of a window it manages when asked by a message to
+    // the root window: the action, the state, no second state, and a normal application as
+    // the source.
+    constexpr uint32_t ADD = 1;
+    constexpr uint32_t APPLICATION_SOURCE = 1;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(widget->winId());
+    message.type = atom(connection, "_NET_WM_STATE");
+    message.data.data32[0] = ADD;
+    message.data.data32[1] = atom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    message.data.data32[3] = APPLICATION_SOURCE;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}

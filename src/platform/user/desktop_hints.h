@@ -1,0 +1,31 @@
+// What the X11 desktop is told of a top-level window beyond what Qt's window flags say: that
+// it keeps out of the task bar, as a tool window or an owned window does on Windows, that it
+// may not be resized, as a window without a sizing border cannot be on Windows, and that it
+// comes up without the keyboard. They are for the window manager to read, so they are set
+// before the window is mapped; Qt keeps properties it does not manage when it maps it.
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+void keepOutOfTaskbar(QWidget* widget);
+
+// Takes resizing out of what the frame offers (the Motif hints' functions); the fixed size
+// itself is the widget's minimum and maximum.
+void withholdResizing(QWidget* widget);
+
+// Shows the window and leaves the keyboard where it is. Qt's own way (a zero user time for the
+// desktop) is not honoured by every window manager: icewm gives the keyboard to a new dialog
+// when the user is typing into a window of the same owner. So the window is mapped as one that
+// takes no focus, and takes focus again, when the user clicks it, once it is on the screen.
+void showWithoutActivation(QWidget* widget, bool fixedSize);
+
+// Tells the desktop that the window demands attention. Qt's own request (QWindow::alert) is
+// dropped for a window whose owner, or any window of that owner, has the keyboard, which is
+// just when a chat window most needs it. Other desktops get Qt's request.
+void demandAttention(QWidget* widget);
+
+// Runs the action once the window manager shows the window: at once when it does already.
+// Hints given to a window not yet mapped may be lost.
+void whenExposed(QWidget* widget, std::function<void()> action);
