@@ -9,40 +9,41 @@
 namespace ui_test {
 namespace {
 
-using FixedSize = DesktopTest;
-
-// The values of WM_NORMAL_HINTS that xprop prints after the label, as "W by H".
-std::string sizeHint(HWND window, const char* label)
-{
-    const std::string hints = xProperty(xWindowOf(window), "WM_NORMAL_HINTS");
-    const std::size_t at = hints.find(label);
-    if (at == std::string::npos)
-        return {};
-    return hints.substr(at + std::strlen(label), hints.find('\n', at) - at - std::strlen(label));
-}
-
 // The functions word of _MOTIF_WM_HINTS, which says what the desktop may offer.
 constexpr unsigned long MWM_HINTS_FUNCTIONS = 1;
 constexpr unsigned long MWM_FUNC_ALL = 1;
 constexpr unsigned long MWM_FUNC_RESIZE = 2;
 constexpr unsigned long MWM_FUNC_CLOSE = 32;
 
-// Whether the desktop is allowed the function: without a functions word, every function is.
-bool allows(HWND window, unsigned long function)
-{
-    const std::string hints = xProperty(xWindowOf(window), "_MOTIF_WM_HINTS");
-    const std::size_t at = hints.find('=');
-    if (at == std::string::npos)
-        return true;
-    char* next = nullptr;
-    const unsigned long flags = std::strtoul(hints.c_str() + at + 1, &next, 0);
-    const unsigned long functions = std::strtoul(next + 1, nullptr, 0);
-    if ((flags & MWM_HINTS_FUNCTIONS) == 0)
-        return true;
-    // MWM_FUNC_ALL turns the meaning of the other bits around: all but those.
-    const bool listed = (functions & function) != 0;
-    return (functions & MWM_FUNC_ALL) ? !listed : listed;
-}
+class FixedSize : public DesktopTest {
+protected:
+    // The values of WM_NORMAL_HINTS that xprop gives after the label, as "W by H".
+    std::string sizeHint(HWND window, const char* label) const
+    {
+        const std::string hints = property(window, "WM_NORMAL_HINTS");
+        const std::size_t at = hints.find(label);
+        if (at == std::string::npos)
+            return {};
+        const std::size_t start = at + std::strlen(label);
+        return hints.substr(start, hints.find('\n', start) - start);
+    }
+
+    // Whether the desktop is allowed the function: without a functions word, every function is.
+    bool allows(HWND window, unsigned long function) const
+    {
+        const std::string hints = property(window, "_MOTIF_WM_HINTS");
+        if (hints.empty())
+            return true;
+        char* next = nullptr;
+        const unsigned long flags = std::strtoul(hints.c_str(), &next, 0);
+        const unsigned long functions = std::strtoul(next + 1, nullptr, 0);
+        if ((flags & MWM_HINTS_FUNCTIONS) == 0)
+            return true;
+        // MWM_FUNC_ALL turns the meaning of the other bits around: all but those.
+        const bool listed = (functions & function) != 0;
+        return (functions & MWM_FUNC_ALL) ? !listed : listed;
+    }
+};
 
 int clientWidth(HWND window)
 {
@@ -60,7 +61,7 @@ TEST_F(FixedSize, TheDesktopMayNotResizeAWindowWithoutASizingBorder)
     ASSERT_TRUE(waitRunning([&] { return shownOnDesktop(hosts) && shownOnDesktop(chat); }));
 
     for (const HWND window : {hosts, chat}) {
-        EXPECT_FALSE(sizeHint(window, "minimum size: ").empty()) << xWindowOf(window);
+        EXPECT_FALSE(sizeHint(window, "minimum size: ").empty()) << std::hex << xWindowOf(window);
         EXPECT_EQ(sizeHint(window, "minimum size: "), sizeHint(window, "maximum size: "));
         EXPECT_FALSE(allows(window, MWM_FUNC_RESIZE));
     }
@@ -88,10 +89,7 @@ TEST_F(FixedSize, ADragOnTheFrameKeepsTheWidth)
     // On the frame's right border, a pixel in from its outer edge.
     const int x = frame.right() - 1;
     const int y = frame.center().y();
-    commandOutput("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                  " mousedown 1 mousemove " + std::to_string(frame.right() + 40) + " " +
-                  std::to_string(y) + " mousemove " + std::to_string(frame.right() + 80) + " " +
-                  std::to_string(y) + " mouseup 1");
+    desktop.drag(x, y, frame.right() + 80, y);
     runLoopFor(500);
     EXPECT_EQ(clientWidth(hosts), 112);
     EXPECT_EQ(desktopFrame(hosts).width(), frame.width());

@@ -36,12 +36,6 @@ QPoint controlCentre(HWND dialog, int id)
     return control->mapToGlobal(control->rect().center());
 }
 
-void clickAt(QPoint point)
-{
-    commandOutput("xdotool mousemove " + std::to_string(point.x()) + " " +
-                  std::to_string(point.y()) + " click 1");
-}
-
 using MessageBoxModality = DesktopTest;
 
 TEST_F(MessageBoxModality, ABoxWithoutOwnerLeavesTheOtherWindowsInUse)
@@ -52,9 +46,11 @@ TEST_F(MessageBoxModality, ABoxWithoutOwnerLeavesTheOtherWindowsInUse)
     QString typed;
     bool ringWhileOpen = false;
     onceBoxIsUp([&](QMessageBox& box) {
-        clickAt(controlCentre(chat, TEST_EDIT));
-        commandOutput("xdotool type --delay 20 hello");
-        clickAt(controlCentre(chat, TEST_RING));
+        const QPoint edit = controlCentre(chat, TEST_EDIT);
+        const QPoint ring = controlCentre(chat, TEST_RING);
+        desktop.click(edit.x(), edit.y());
+        desktop.typeText("hello");
+        desktop.click(ring.x(), ring.y());
         // The clicks and keys arrive through the box's wait.
         for (int waited = 0; waited < 100 && !ringWhileOpen; ++waited) {
             QTest::qWait(50);

@@ -8,19 +8,17 @@
 namespace ui_test {
 namespace {
 
-constexpr int MONITOR_WIDTH = 512;
+constexpr int MONITOR_WIDTH = TestDesktop::SCREEN_WIDTH / 2;
 
 class Monitors : public DesktopTest {
 protected:
     void SetUp() override
     {
-        if (!desktop.failure().empty())
-            GTEST_SKIP() << desktop.failure();
+        if (!desktop.ready())
+            GTEST_SKIP() << desktop.skipReason();
         // The left monitor is the primary one.
-        commandOutput("xrandr --setmonitor LEFT 512/135x768/203+0+0 screen 2>&1");
-        commandOutput("xrandr --setmonitor RIGHT 512/135x768/203+512+0 none 2>&1");
-        if (commandOutput("xrandr --listmonitors 2>/dev/null").find("Monitors: 2") ==
-            std::string::npos)
+        if (!desktop.addMonitor({0, 0, MONITOR_WIDTH, TestDesktop::SCREEN_HEIGHT}) ||
+            !desktop.addMonitor({MONITOR_WIDTH, 0, MONITOR_WIDTH, TestDesktop::SCREEN_HEIGHT}))
             GTEST_SKIP() << "xrandr could not make two monitors (is x11-xserver-utils installed?)";
         UiTest::SetUp();
         ASSERT_EQ(QApplication::screens().size(), 2);
@@ -44,7 +42,7 @@ bool onRightMonitor(const QRect& rect)
 TEST_F(Monitors, ADialogKeptOnTheScreenStaysOnItsOwnersMonitor)
 {
     const HWND hosts = openHostsLikeWindow();
-    MoveWindow(hosts, 880, 100, 112, 200, TRUE);
+    MoveWindow(hosts, 2 * MONITOR_WIDTH - 144, 100, 112, 200, TRUE);
     ShowWindow(hosts, SW_SHOW);
     ASSERT_TRUE(waitRunning([&] { return shownOnDesktop(hosts); }));
     const HWND chat = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(TALK_DIALOG), hosts,
@@ -63,7 +61,7 @@ TEST_F(Monitors, ADialogKeptOnTheScreenStaysOnItsOwnersMonitor)
 TEST_F(Monitors, ACentredDialogCentresOnItsOwnersMonitor)
 {
     const HWND owner = makeRecordingWindow();
-    MoveWindow(owner, 700, 100, 200, 150, TRUE);
+    MoveWindow(owner, MONITOR_WIDTH + 60, 100, 200, 150, TRUE);
     const HWND splash = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(SPLASH_LIKE_DIALOG),
                                            owner, recordingDialogProc, 0);
     ASSERT_NE(splash, nullptr);

@@ -6,19 +6,26 @@
 namespace ui_test {
 namespace {
 
-using OwnedWindows = DesktopTest;
-
 HWND openOwnedTalkDialog(HWND owner)
 {
     return CreateDialogParamA(&testResources, MAKEINTRESOURCEA(TALK_DIALOG), owner,
                               recordingDialogProc, 0);
 }
 
-bool skipsTaskbar(HWND window)
-{
-    return xProperty(xWindowOf(window), "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR") !=
-        std::string::npos;
-}
+class OwnedWindows : public DesktopTest {
+protected:
+    bool hasState(HWND window, const std::string& state) const
+    {
+        return property(window, "_NET_WM_STATE").find(state) != std::string::npos;
+    }
+
+    // The window that the desktop is told owns this one, 0 for none.
+    unsigned long transientFor(HWND window) const
+    {
+        const std::string owner = property(window, "WM_TRANSIENT_FOR");
+        return owner.empty() ? 0 : std::stoul(owner, nullptr, 16);
+    }
+};
 
 TEST_F(OwnedWindows, StandAboveTheirTopmostOwnerAlsoAfterAClickOnIt)
 {
@@ -31,23 +38,18 @@ TEST_F(OwnedWindows, StandAboveTheirTopmostOwnerAlsoAfterAClickOnIt)
     ASSERT_NE(chat, nullptr);
     ASSERT_TRUE(waitRunning([&] { return shownOnDesktop(chat); }));
 
-    EXPECT_NE(xProperty(xWindowOf(chat), "WM_TRANSIENT_FOR").find(xWindowOf(hosts)),
-              std::string::npos)
-        << "the desktop is not told whose window it is";
-    EXPECT_NE(xProperty(xWindowOf(chat), "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"),
-              std::string::npos)
+    EXPECT_EQ(transientFor(chat), xWindowOf(hosts)) << "the desktop is not told whose window it is";
+    EXPECT_TRUE(hasState(chat, "_NET_WM_STATE_ABOVE"))
         << "a window owned by a topmost window is not on top";
-    EXPECT_TRUE(waitRunning([&] { return stacksAbove(xWindowOf(chat), xWindowOf(hosts)); }))
+    EXPECT_TRUE(waitRunning([&] { return stacksAbove(chat, hosts); }))
         << "the owned window opened under its owner";
 
     // A click on the owner's caption, which the dialog leaves uncovered, raises the owner.
     RECT owner{};
     GetWindowRect(hosts, &owner);
-    commandOutput("xdotool mousemove " + std::to_string(owner.right - 20) + " " +
-                  std::to_string(owner.top + 4) + " click 1");
+    desktop.click(owner.right - 20, owner.top + 4);
     runLoopFor(500);
-    EXPECT_TRUE(stacksAbove(xWindowOf(chat), xWindowOf(hosts)))
-        << "a click on the owner put it over its owned window";
+    EXPECT_TRUE(stacksAbove(chat, hosts)) << "a click on the owner put it over its owned window";
 }
 
 // Windows gives a taskbar button to windows without an owner only.
@@ -56,8 +58,8 @@ TEST_F(OwnedWindows, HaveNoTaskbarEntryAndUnownedOnesHave)
     const HWND unowned = openTalkDialog();
     const HWND owned = openOwnedTalkDialog(unowned);
     ASSERT_TRUE(waitRunning([&] { return shownOnDesktop(unowned) && shownOnDesktop(owned); }));
-    EXPECT_TRUE(skipsTaskbar(owned));
-    EXPECT_FALSE(skipsTaskbar(unowned));
+    EXPECT_TRUE(hasState(owned, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_FALSE(hasState(unowned, "_NET_WM_STATE_SKIP_TASKBAR"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -23,6 +24,7 @@ constexpr int TOOL_TIMEOUT_MS = 30000;
 constexpr int STOP_TIMEOUT_MS = 5000;
 constexpr int SEARCH_ATTEMPTS = 5;
 constexpr const char* TRAY_EMBEDDER_TITLE = "YXTrayEmbedder";
+constexpr const char* WINDOW_ID_LABEL = " window id # ";
 // Display numbers are taken from a range that desktops of people and CI services leave alone.
 constexpr int FIRST_DISPLAY = 120;
 constexpr int DISPLAY_RANGE = 800;
@@ -78,6 +80,30 @@ bool readNumber(const std::string& line, const std::string& label, int& number)
         return false;
     number = std::stoi(line.substr(at + label.size()));
     return true;
+}
+
+// The value of a property from xprop's report: "NAME(TYPE) = value", "NAME(TYPE): window id #
+// value" for a window, or "NAME(TYPE):" with the fields of a structure such as the size hints
+// on the lines below; "NAME:  not found." when the window has none.
+std::string propertyValue(const std::string& report)
+{
+    // The type ends at the first parenthesis: a value may hold parentheses of its own.
+    std::size_t at = report.find(')');
+    if (at == std::string::npos)
+        return {};
+    ++at;
+    if (report.compare(at, 3, " = ") == 0)
+        at += 3;
+    else if (report.compare(at, 1, ":") == 0)
+        ++at;
+    else
+        return {};
+    if (report.compare(at, std::strlen(WINDOW_ID_LABEL), WINDOW_ID_LABEL) == 0)
+        at += std::strlen(WINDOW_ID_LABEL);
+    std::string value = report.substr(at);
+    while (!value.empty() && value.back() == '\n')
+        value.pop_back();
+    return value;
 }
 
 DesktopWindow parseWindowReport(unsigned long id, const std::string& report)
@@ -220,17 +246,40 @@ bool TestDesktop::startServer()
     return true;
 }
 
-void TestDesktop::startWindowManager()
+bool TestDesktop::startWindowManager()
 {
+    if (display_.empty())
+        return false;
     std::filesystem::create_directories(home_ / ".icewm");
     std::ofstream(home_ / ".icewm" / "preferences") << WINDOW_MANAGER_PREFERENCES;
     windowManager_.emplace(startClient({"icewm"}, {"HOME=" + home_.string()}));
     if (waitUntil([&] { return windowManager_->wait(0) != -1 || notificationAreaReady(); }) &&
         windowManager_->wait(0) == -1)
-        return;
+        return true;
     failure_ = "the window manager did not bring up its notification area (is the icewm package "
                "installed?): " +
         windowManager_->output();
+    return false;
+}
+
+bool TestDesktop::addMonitor(const ScreenRect& area)
+{
+    // xrandr takes a monitor's size in millimetres too: those of 96 dots to the inch.
+    const auto withMillimetres = [](int pixels) {
+        return std::to_string(pixels) + "/" + std::to_string(pixels * 254 / 960);
+    };
+    const std::string geometry = withMillimetres(area.width) + "x" + withMillimetres(area.height) +
+        "+" + std::to_string(area.x) + "+" + std::to_string(area.y);
+    const int count = monitors_ + 1;
+    // The first monitor takes the virtual screen's one output, which is the primary one, from
+    // the monitor that the server made for the whole screen.
+    run({"xrandr", "--setmonitor", "MONITOR" + std::to_string(count), geometry,
+         monitors_ == 0 ? "screen" : "none"});
+    if (run({"xrandr", "--listmonitors"}).find("Monitors: " + std::to_string(count)) ==
+        std::string::npos)
+        return false;
+    monitors_ = count;
+    return true;
 }
 
 bool TestDesktop::notificationAreaReady() const
@@ -366,14 +415,16 @@ std::optional<DesktopWindow> TestDesktop::window(unsigned long id) const
 
 std::string TestDesktop::property(unsigned long id, const std::string& name) const
 {
-    std::string line = run({"xprop", "-id", hexId(id), name});
-    std::size_t equals = line.find(" = ");
-    if (equals == std::string::npos)
-        return {};
-    std::string value = line.substr(equals + 3);
-    while (!value.empty() && value.back() == '\n')
-        value.pop_back();
-    return value;
+    return propertyValue(run({"xprop", "-id", hexId(id), name}));
+}
+
+std::vector<unsigned long> TestDesktop::stackingOrder() const
+{
+    std::istringstream ids(propertyValue(run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"})));
+    std::vector<unsigned long> order;
+    for (std::string id; std::getline(ids, id, ',');)
+        order.push_back(std::stoul(id, nullptr, 16));
+    return order;
 }
 
 void TestDesktop::movePointer(int x, int y) const
@@ -424,6 +475,11 @@ void TestDesktop::pressKeysIn(const DesktopWindow& window,
         "xdotool", "windowactivate", "--sync", std::to_string(window.id), "key", "--delay", "60"};
     command.insert(command.end(), keys.begin(), keys.end());
     run(command);
+}
+
+void TestDesktop::activate(const DesktopWindow& window) const
+{
+    run({"xdotool", "windowactivate", "--sync", std::to_string(window.id)});
 }
 
 void TestDesktop::typeText(const std::string& text) const

@@ -66,6 +66,14 @@ public:
 
     // Ends the X server at once, as its crash would: every client loses its connection.
     void endDisplay();
+    // Starts the window manager on a desktop made without one, as a session whose panel comes
+    // up after the programs started at login; whether its notification area came up, and
+    // skipReason() says why when it did not.
+    bool startWindowManager();
+    // Makes a part of the screen a monitor of its own (xrandr), as a second monitor beside the
+    // first makes it; the first monitor made is the primary one. Whether the server now has
+    // that many monitors. Qt applications made before see the old monitors.
+    bool addMonitor(const ScreenRect& area);
 
     // Every window that the process has made (by the process id the window carries), in any
     // state; windows that vanish while they are read are left out.
@@ -84,8 +92,11 @@ public:
     std::vector<DesktopWindow> menusOf(pid_t pid) const;
     // The window as it is now, or nothing once it is gone.
     std::optional<DesktopWindow> window(unsigned long id) const;
-    // One property of a window as xprop prints it, empty when the window has none.
+    // One property of a window as xprop prints its value (a structure such as the size hints
+    // as its fields, one to a line), empty when the window has none.
     std::string property(unsigned long id, const std::string& name) const;
+    // The window manager's framed windows from the bottom of its stack to the top.
+    std::vector<unsigned long> stackingOrder() const;
 
     // Waits for the process's popup menu to show, which the menu does once it has taken the
     // pointer and the keyboard; nothing when none showed within the time.
@@ -104,6 +115,8 @@ public:
     void pressKeys(const std::vector<std::string>& keys) const;
     // The same, into the window, which is made the active one first.
     void pressKeysIn(const DesktopWindow& window, const std::vector<std::string>& keys) const;
+    // Makes the window the active one, with the keyboard, as a user who turns to it does.
+    void activate(const DesktopWindow& window) const;
     void typeText(const std::string& text) const;
 
     // Writes the whole screen as a PNG file and returns its pixels.
@@ -111,7 +124,6 @@ public:
 
 private:
     bool startServer();
-    void startWindowManager();
     bool notificationAreaReady() const;
     // The tool's standard output, and with withErrors its error output too.
     std::string run(const std::vector<std::string>& command, bool withErrors = false) const;
@@ -134,4 +146,5 @@ private:
     mutable std::chrono::steady_clock::time_point lastClick_;
     mutable int lastClickX_ = -1;
     mutable int lastClickY_ = -1;
+    int monitors_ = 0;
 };

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "app/hosts_window.h"
@@ -18,8 +18,7 @@
 #include "platform/kernel.h"
 #include "platform/sockets.h"
 #include "res/resource_ids.h"
-#include "support/child_process.h"
-#include "support/virtual_desktop.h"
+#include "support/test_desktop.h"
 #include "talk/chat_windows.h"
 #include "talk/info_windows.h"
 
@@ -37,36 +36,17 @@ QString typedText(HWND chat)
     return edit != nullptr ? edit->text() : QString();
 }
 
-std::string xWindowOf(HWND window)
-{
-    std::ostringstream id;
-    id << "0x" << std::hex << widgetOf(window)->winId();
-    return id.str();
-}
-
-bool demandsAttention(HWND window)
-{
-    return commandOutput("xprop -id " + xWindowOf(window) + " _NET_WM_STATE 2>/dev/null")
-               .find("_NET_WM_STATE_DEMANDS_ATTENTION") != std::string::npos;
-}
-
 bool hasKeyboard(HWND window)
 {
     return QApplication::activeWindow() == widgetOf(window);
-}
-
-// Real key events from the X server, to whichever window has the keyboard.
-void typeOnDesktop(const std::string& text)
-{
-    commandOutput("xdotool type --delay 20 '" + text + "'");
 }
 
 class NetworkOpenedWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!desktop.failure().empty())
-            GTEST_SKIP() << desktop.failure();
+        if (!desktop.ready())
+            GTEST_SKIP() << desktop.skipReason();
         setUpConversationWindows({"CHARLIE", "DELTA"});
         for (const char* name : {"CHARLIE", "DELTA"})
             hostTable.addOrUpdate(name, inet_addr("198.18.0.2"), 0);
@@ -77,7 +57,8 @@ protected:
         ASSERT_NE(charlie, nullptr);
         ASSERT_TRUE(runMessagesUntil([&] { return hasKeyboard(charlie); }, 10000))
             << "the window the user opened did not get the keyboard";
-        typeOnDesktop("abcdefghij");
+        // Real key events from the X server, to whichever window has the keyboard.
+        desktop.typeText("abcdefghij");
         ASSERT_TRUE(runMessagesUntil(
             [&] { return typedText(charlie) == QStringLiteral("abcdefghij"); }, 10000))
             << typedText(charlie).toStdString();
@@ -90,13 +71,19 @@ protected:
         ASSERT_TRUE(runMessagesUntil([&] { return widgetOf(opened)->isVisible(); }, 5000));
         EXPECT_TRUE(runMessagesUntil([&] { return demandsAttention(opened); }, 5000))
             << "the new window does not ask for attention";
-        typeOnDesktop("klmnop");
+        desktop.typeText("klmnop");
         runMessagesUntil([&] { return typedText(charlie).size() == 16; }, 5000);
         EXPECT_EQ(typedText(charlie), QStringLiteral("abcdefghijklmnop"));
         EXPECT_TRUE(hasKeyboard(charlie)) << "the new window took the keyboard";
     }
 
-    VirtualDesktop desktop;
+    bool demandsAttention(HWND window) const
+    {
+        return desktop.property(widgetOf(window)->winId(), "_NET_WM_STATE")
+                   .find("_NET_WM_STATE_DEMANDS_ATTENTION") != std::string::npos;
+    }
+
+    TestDesktop desktop;
     HWND charlie = nullptr;
 };
 
@@ -108,7 +95,9 @@ TEST_F(NetworkOpenedWindows, AChatLineFromAnotherHostLeavesTheKeyboardWhereTheUs
     EXPECT_EQ(typedText(delta), QString()) << "typing went into DELTA's window";
 
     // Once the user turns to it, it no longer asks.
-    commandOutput("xdotool windowactivate --sync " + xWindowOf(delta));
+    const std::optional<DesktopWindow> shown = desktop.window(widgetOf(delta)->winId());
+    ASSERT_TRUE(shown.has_value());
+    desktop.activate(*shown);
     EXPECT_TRUE(
         runMessagesUntil([&] { return hasKeyboard(delta) && !demandsAttention(delta); }, 5000));
 }
