@@ -45,6 +45,14 @@ TEST_F(WindowSizes, TemplatesMakeTheSameWindowsOnBothBuilds)
     ProgramInstance& linux = machine("LINA");
     WineMachine& wine = wineMachine("WINB");
 
+    // LINA's info and chat windows open over its hosts window, their owner: its list is read
+    // from the screen, and a line of it clicked, before the chat line from WINB opens one.
+    HostsListView list = awaitListedLines(linux, 2);
+    DesktopWindow menu = selectLine(linux, 1);
+    chooseHostMenuItem(linux, menu, INFO_ITEM);
+    const Size linuxInfo =
+        linuxClientSize(awaitWindow(linux, "info window", shownTitled("Info Window (WINB)")));
+
     chooseWineHostMenuItem(wine, 0, INFO_ITEM);
     const Size wineInfo = wineClientSize(wine, "Info Window (LINA)");
     chooseWineHostMenuItem(wine, 0, CHAT_ITEM);
@@ -52,11 +60,6 @@ TEST_F(WindowSizes, TemplatesMakeTheSameWindowsOnBothBuilds)
     const Size wineChat = wineClientSize(wine, "Chat Window (LINA)");
     const Size wineHosts = wineClientSize(wine, "Net Hosts");
 
-    HostsListView list = awaitListedLines(linux, 2);
-    DesktopWindow menu = selectLine(linux, 1);
-    chooseHostMenuItem(linux, menu, INFO_ITEM);
-    const Size linuxInfo =
-        linuxClientSize(awaitWindow(linux, "info window", shownTitled("Info Window (WINB)")));
     const Size linuxChat =
         linuxClientSize(awaitWindow(linux, "chat window", shownTitled("Chat Window (WINB)")));
     keepScreenshot("windows-of-both");
