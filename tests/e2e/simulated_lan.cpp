@@ -404,7 +404,8 @@ ScreenRect SimulatedLan::uncoveredControl(const ProgramInstance& machine,
                        dialogX(dialog, layout.templateWidth, layout.left + layout.width) - left,
                        dialogY(dialog, layout.templateHeight, layout.top + layout.height) - top};
     control = control.inset(LIST_FRAME);
-    // The hosts window stays on top of the dialogs that open beside it.
+    // The machines' hosts windows stand in one column, topmost as the dialogs are: another
+    // machine's may be raised over the dialog, but none covers what lies left of the column.
     int uncovered = hostsWindow(machine).rect.x - WINDOW_MANAGER_BORDER - control.x;
     control.width = std::clamp(uncovered, 0, control.width);
     return control;
