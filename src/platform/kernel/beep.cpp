@@ -26,9 +26,11 @@ constexpr int sampleRate = 48000;
 constexpr double amplitude = 0.4 * 32767;
 // Short fades at both ends keep the tone free of clicks.
 constexpr double fadeSamples = 0.004 * sampleRate;
-// The server holds a whole tone of up to a second, so that a writer held up on a busy machine
-// cannot break a tone up; playback still starts with the tone's first millisecond.
-constexpr std::uint32_t bufferMs = 1000;
+// The server holds a fifth of a second, twice a ring's tone: a writer held up on a busy machine
+// cannot break such a tone up (with 50 ms it did), and a larger buffer made the server start
+// the tones less punctually (a second put them up to 15 ms off their rhythm). Playback starts
+// with a tone's first millisecond.
+constexpr std::uint32_t bufferMs = 200;
 
 // A tenth of a second of sound.
 using Piece = std::array<std::int16_t, sampleRate / 10>;
