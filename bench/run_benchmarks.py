@@ -533,7 +533,17 @@ def main():
     parser.add_argument("--results", help="also write every measurement as JSON here")
     parser.add_argument("--table-from", help="print the table of a results file written before, and run nothing")
     parser.add_argument("--profile", help="record the program with perf during the first flood, to this file")
+    parser.add_argument("--check-arguments", action="store_true",
+                        help="only check the arguments, so that a mistyped one is refused before the build")
     args = parser.parse_args()
+    args.only = args.only.split(",")
+    unknown = [figure for figure in args.only if figure not in FIGURES]
+    if unknown:
+        print(f"unknown figure {', '.join(map(repr, unknown))}: the figures are {', '.join(FIGURES)}",
+              file=sys.stderr)
+        sys.exit(2)
+    if args.check_arguments:
+        return
     if args.table_from:
         print(table(json.loads(Path(args.table_from).read_text()), args))
         return
@@ -545,7 +555,7 @@ def main():
     bench = None
     try:
         bench = Bench(args, folder)
-        for figure in args.only.split(","):
+        for figure in args.only:
             getattr(bench, figure)()
     finally:
         if bench:

@@ -11,6 +11,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BENCH_BUILD_DIR:-$root/build-bench}
 
+# A mistyped argument is refused now rather than after the set-up and the build.
+python3 "$root/bench/run_benchmarks.py" --build "$build_dir" --check-arguments "$@"
 "$root/scripts/setup.sh" bench
 # Symbols only, for perf and callgrind: the code is that of the release build.
 BUILD_DIR=$build_dir BUILD_TYPE=Release "$root/scripts/build.sh" -DQUILLMERE_TESTS=OFF \
