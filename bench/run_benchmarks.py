@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Runs every benchmark of Quillmere on a test network and prints one table.
 
-The program runs in host 1 of a network of namespaces made by scripts/testnet.sh, iptux (the
-peer program it is compared with) in host 3, under one virtual desktop (Xvfb, icewm, a private
-session bus). Nothing is sent from the machine's own network namespace. bench/README.md says how
+The program runs in host 1 of a network of namespaces made by scripts/testnet.sh, its datagram
+peers in the other hosts, under one virtual desktop (Xvfb, icewm, a private session bus). Nothing
+is sent from the machine's own network namespace. bench/README.md says how
 each figure is measured; scripts/bench.sh builds and runs this.
 """
 
@@ -23,12 +23,10 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 TESTNET = ROOT / "scripts" / "testnet.sh"
 
-PROGRAM_HOST, FLOOD_HOST, IPTUX_HOST, PING_HOST, PEER_B_HOST, PEER_C_HOST = 1, 2, 3, 4, 5, 6
-HOSTS = ["QMBENCH", "PEERA", "IPTUXHOST", "PINGER", "PEERB", "PEERC"]
+PROGRAM_HOST, FLOOD_HOST, PEER_D_HOST, PING_HOST, PEER_B_HOST, PEER_C_HOST = 1, 2, 3, 4, 5, 6
+HOSTS = ["QMBENCH", "PEERA", "PEERD", "PINGER", "PEERB", "PEERC"]
 PROGRAM_ADDRESS = "198.18.0.1"
-IPTUX_ADDRESS = "198.18.0.3"
 PING_ADDRESS = "198.18.0.4"
-IPTUX_PORT = 2425
 TICK_SECONDS = 3
 SETTLE_SECONDS = 7  # the start-up splash panel goes on the second tick, about 6 s after start
 
@@ -152,12 +150,6 @@ class Bench:
         self.net = f"qm{os.getpid()}b"
         self.desktop = Desktop(folder)
         subprocess.run([str(TESTNET), "up", self.net, *HOSTS], check=True)
-        # iptux announces itself to each interface's broadcast address, which the test hosts'
-        # addresses lack: give them the one a desktop's address has.
-        for number in range(1, len(HOSTS) + 1):
-            for change in ("del", "add"):
-                subprocess.run(["ip", "-n", f"{self.net}-{number}", "addr", change, f"198.18.0.{number}/24",
-                                "brd", "+", "dev", "eth0"], check=True)
         self.children = []
         self.results = {}
 
@@ -186,13 +178,6 @@ class Bench:
         return self.in_host(PROGRAM_HOST, command, self.desktop.environment("quillmere"),
                             subprocess.DEVNULL)
 
-    def start_iptux(self, stamp=None):
-        command = ["iptux"]
-        if stamp:
-            command = [self.tools / "exec_stamp", stamp, *command]
-        return self.in_host(IPTUX_HOST, command, self.desktop.environment("iptux"),
-                            subprocess.DEVNULL)
-
     def map_watch(self, title):
         # Real-time priority, so that a busy machine delays the watch's reading of the map event
         # as little as it can.
@@ -210,18 +195,13 @@ class Bench:
 
     # 1. Start-up, and the footprint after it
 
-    def start_up_run(self, ours):
+    def start_up_run(self):
         stamp = self.folder / "stamp"
-        title = "Net Hosts" if ours else "Iptux"
-        watch = self.map_watch(title)
-        if ours:
-            listener = self.peer(FLOOD_HOST, "listen", "--source", PROGRAM_ADDRESS, "--type", "0",
-                                 "--hammer", "PEERA", "--to", PROGRAM_ADDRESS, "--timeout-ms", "10000")
-        else:
-            listener = self.peer(FLOOD_HOST, "listen", "--source", IPTUX_ADDRESS, "--port", IPTUX_PORT,
-                                 "--timeout-ms", "10000")
+        watch = self.map_watch("Net Hosts")
+        listener = self.peer(FLOOD_HOST, "listen", "--source", PROGRAM_ADDRESS, "--type", "0",
+                             "--hammer", "PEERA", "--to", PROGRAM_ADDRESS, "--timeout-ms", "10000")
         read_line_with(listener, "ready")
-        program = self.start_program(stamp) if ours else self.start_iptux(stamp)
+        program = self.start_program(stamp)
         mapped = value_of(watch.communicate(timeout=20)[0], "mapped")
         heard = listener.communicate(timeout=20)[0]
         started = int(stamp.read_text())
@@ -234,13 +214,12 @@ class Bench:
                 "reply_ms": ms(value_of(heard, "reply")), "rss_kib": rss, "anonymous_kib": anonymous}
 
     def start_up(self):
-        runs = {"ours": [], "iptux": []}
+        runs = []
         for run in range(self.args.runs + 1):
-            for who in runs:
-                result = self.start_up_run(who == "ours")
-                if run > 0:  # the first run only warms the caches
-                    runs[who].append(result)
-            log(f"start-up run {run}: {runs['ours'][-1] if run else 'warm-up'}")
+            result = self.start_up_run()
+            if run > 0:  # the first run only warms the caches
+                runs.append(result)
+            log(f"start-up run {run}: {result if run else 'warm-up'}")
         self.results["start_up"] = runs
 
     # 2. Footprint with 64 hosts listed and 20 chat windows open
@@ -268,15 +247,14 @@ class Bench:
     # 3. Idle cost with three peers announcing themselves
 
     def idle(self):
-        runs = {"ours": [], "iptux": []}
+        runs = []
         for _ in range(self.args.repeats):
             program = self.start_program()
-            iptux = self.start_iptux()
             announcers = [self.peer(host, "announce", "--names", name, "--period-ms", "3000")
                           for host, name in ((FLOOD_HOST, "PEERA"), (PEER_B_HOST, "PEERB"),
                                              (PEER_C_HOST, "PEERC"))]
             time.sleep(SETTLE_SECONDS + 3)
-            before = {"ours": thread_costs(program.pid), "iptux": thread_costs(iptux.pid)}
+            before = thread_costs(program.pid)
             reads_before = self.udp_counters()["InDatagrams"]
             perf = subprocess.Popen(["perf", "stat", "-x", ",", "-e", "task-clock,context-switches", "-p",
                                      str(program.pid), "--", "sleep", str(self.args.idle_seconds)],
@@ -285,22 +263,17 @@ class Bench:
             perf_text = perf.communicate()[1]
             elapsed = time.monotonic() - started
             reads = self.udp_counters()["InDatagrams"] - reads_before
-            after = {"ours": thread_costs(program.pid), "iptux": thread_costs(iptux.pid)}
-            pids = {"ours": program.pid, "iptux": iptux.pid}
-            for who in runs:
-                threads = {}
-                for tid, (name, run_ns, switches) in after[who].items():
-                    start = before[who].get(tid, (name, 0, 0))
-                    threads[tid] = (name, run_ns - start[1], switches - start[2])
-                cpu_ns = sum(cost for _, cost, _ in threads.values())
-                runs[who].append({"seconds": elapsed, "cpu_percent": 100 * cpu_ns / 1e9 / elapsed,
-                                  "switches": sum(s for _, _, s in threads.values()),
-                                  "main_switches": threads[str(pids[who])][2], "threads": threads,
-                                  "datagrams_read": reads if who == "ours" else None,
-                                  "perf": perf_text if who == "ours" else None})
-            log(f"idle: ours {runs['ours'][-1]['cpu_percent']:.4f}% {runs['ours'][-1]['threads']}, "
-                f"{reads} datagrams read; iptux {runs['iptux'][-1]['cpu_percent']:.4f}%")
-            for child in announcers + [iptux, program]:
+            threads = {}
+            for tid, (name, run_ns, switches) in thread_costs(program.pid).items():
+                start = before.get(tid, (name, 0, 0))
+                threads[tid] = (name, run_ns - start[1], switches - start[2])
+            cpu_ns = sum(cost for _, cost, _ in threads.values())
+            runs.append({"seconds": elapsed, "cpu_percent": 100 * cpu_ns / 1e9 / elapsed,
+                         "switches": sum(s for _, _, s in threads.values()),
+                         "main_switches": threads[str(program.pid)][2], "threads": threads,
+                         "datagrams_read": reads, "perf": perf_text})
+            log(f"idle: {runs[-1]['cpu_percent']:.4f}% {runs[-1]['threads']}, {reads} datagrams read")
+            for child in announcers + [program]:
                 kill_group(child)
         self.results["idle"] = runs
 
@@ -340,7 +313,7 @@ class Bench:
         # While the splash panel is up every datagram also rewrites its status line.
         self.settle(started)
         floods = []
-        senders = [FLOOD_HOST, PEER_B_HOST, PEER_C_HOST, IPTUX_HOST][:self.args.flooders]
+        senders = [FLOOD_HOST, PEER_B_HOST, PEER_C_HOST, PEER_D_HOST][:self.args.flooders]
         for _ in range(self.args.repeats):
             before = self.udp_counters()
             begun = time.time()
@@ -440,31 +413,25 @@ def below(value, limit):
 def table(results, args):
     rows = []
 
-    def row(figure, ours, theirs=None, target="", met=None, digits=1):
-        text, middle = spread(ours, digits) if isinstance(ours, list) else (ours, None)
-        peer_text, peer_middle = spread(theirs, digits) if theirs else ("-", None)
-        ratio = f"{middle / peer_middle:.2f}" if middle is not None and peer_middle else "-"
+    def row(figure, values, target="", met=None, digits=1):
+        text = spread(values, digits)[0] if isinstance(values, list) else values
         verdict = "" if met is None else ("met" if met else "MISSED")
-        rows.append((figure, text, peer_text, ratio, target, verdict))
+        rows.append((figure, text, target, verdict))
 
     if "start_up" in results:
-        ours, iptux = results["start_up"]["ours"], results["start_up"]["iptux"]
-        pick = lambda runs, key: [r[key] for r in runs]
-        presence = pick(ours, "presence_ms")
-        row("start-up: exec to first presence on the bridge, ms", presence, pick(iptux, "presence_ms"),
-            "<= 150", below(middle(presence), 150))
-        row("start-up: exec to first info reply (socket serving), ms", pick(ours, "reply_ms"))
-        mapped = pick(ours, "mapped_ms")
-        row("start-up: exec to \"Net Hosts\" mapped, ms", mapped, pick(iptux, "mapped_ms"), "<= 300",
-            below(middle(mapped), 300))
-        rss = [r["rss_kib"] / 1024 for r in ours if r["rss_kib"]]
-        peer_rss = [r["rss_kib"] / 1024 for r in iptux if r["rss_kib"]]
-        row(f"footprint: RSS {SETTLE_SECONDS} s after exec, MiB", rss, peer_rss, "<= 0.6 x iptux",
-            bool(peer_rss) and below(middle(rss), 0.6 * middle(peer_rss)))
+        runs = results["start_up"]
+        pick = lambda key: [r[key] for r in runs]
+        presence = pick("presence_ms")
+        row("start-up: exec to first presence on the bridge, ms", presence, "<= 150",
+            below(middle(presence), 150))
+        row("start-up: exec to first info reply (socket serving), ms", pick("reply_ms"))
+        mapped = pick("mapped_ms")
+        row("start-up: exec to \"Net Hosts\" mapped, ms", mapped, "<= 300", below(middle(mapped), 300))
+        row(f"footprint: RSS {SETTLE_SECONDS} s after exec, MiB", [r["rss_kib"] / 1024 for r in runs
+                                                                 if r["rss_kib"]])
         # Resident memory less the pages of shared libraries and fonts: what the process itself holds.
-        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in ours
-                                                              if r["anonymous_kib"]],
-            [r["anonymous_kib"] / 1024 for r in iptux if r["anonymous_kib"]])
+        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in runs
+                                                              if r["anonymous_kib"]])
     if "loaded" in results:
         loaded = results["loaded"]
         windows = {r["chat_windows"] for r in loaded}
@@ -472,14 +439,14 @@ def table(results, args):
             [r["rss_kib"] / 1024 for r in loaded])
         row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in loaded])
     if "idle" in results:
-        ours, iptux = results["idle"]["ours"], results["idle"]["iptux"]
-        cpu = [r["cpu_percent"] for r in ours]
-        row(f"idle: CPU over {args.idle_seconds} s, 3 peers, %", cpu, [r["cpu_percent"] for r in iptux],
-            "< 0.1", statistics.median(cpu) < 0.1, digits=4)
-        row(f"idle: context switches over {args.idle_seconds} s, all threads", [r["switches"] for r in ours],
-            [r["switches"] for r in iptux], digits=0)
-        expected = [args.idle_seconds / TICK_SECONDS + r["datagrams_read"] for r in ours]
-        extra = [r["main_switches"] - e for r, e in zip(ours, expected)]
+        runs = results["idle"]
+        cpu = [r["cpu_percent"] for r in runs]
+        row(f"idle: CPU over {args.idle_seconds} s, 3 peers, %", cpu, "< 0.1", statistics.median(cpu) < 0.1,
+            digits=4)
+        row(f"idle: context switches over {args.idle_seconds} s, all threads", [r["switches"] for r in runs],
+            digits=0)
+        expected = [args.idle_seconds / TICK_SECONDS + r["datagrams_read"] for r in runs]
+        extra = [r["main_switches"] - e for r, e in zip(runs, expected)]
         row("idle: main-thread switches beyond ticks + datagrams read", extra, target="<= 0",
             met=statistics.median(extra) <= 0, digits=0)
     if "throughput" in results:
@@ -509,7 +476,7 @@ def table(results, args):
         row("soak: info requests answered", f"{soak['requests'] - soak['unanswered']} of {soak['requests']}"
             f", slowest {soak['rtt_max_ms']:.1f} ms", target="all", met=soak["unanswered"] == 0 and soak["alive"])
 
-    headers = ("figure", "ours: median (min-max)", "iptux", "ratio", "target", "")
+    headers = ("figure", "median (min-max)", "target", "")
     widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(len(headers))]
     lines = ["  ".join(str(cell).ljust(width) for cell, width in zip(line, widths)).rstrip()
              for line in [headers, tuple("-" * w for w in widths)] + rows]

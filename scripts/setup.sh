@@ -11,7 +11,7 @@ test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb i
                libclang-rt-14-dev dpkg-dev lintian debootstrap desktop-file-utils
                dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core)
 bench_packages=(iproute2 util-linux python3 xvfb icewm xdotool x11-utils dbus-daemon libx11-dev
-                linux-perf valgrind iptux)
+                linux-perf valgrind)
 
 case "${1:-run}" in
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
