@@ -20,6 +20,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from memory import memory_by_kind, memory_of, qt_processes_besides
+
 ROOT = Path(__file__).resolve().parent.parent
 TESTNET = ROOT / "scripts" / "testnet.sh"
 
@@ -29,6 +31,21 @@ PROGRAM_ADDRESS = "198.18.0.1"
 PING_ADDRESS = "198.18.0.4"
 TICK_SECONDS = 3
 SETTLE_SECONDS = 7  # the start-up splash panel goes on the second tick, about 6 s after start
+# Pieces that Qt loads or starts and the program has no use for, each left out by the environment
+# variable with which Qt lets a user leave it out, and three the platform layer could change itself:
+# malloc's arenas, the session bus, and the icon themes that Qt reads when asked for a standard
+# icon (with no data folders it finds none). The first trial leaves the environment alone, the last
+# leaves out all at once.
+FOOTPRINT_TRIALS = [{}, {"QT_IM_MODULE": "none"}, {"QT_ACCESSIBILITY": "0"}, {"QT_QPA_PLATFORMTHEME": "none"},
+                    {"QT_NO_GLIB": "1"}, {"MALLOC_ARENA_MAX": "1"},
+                    {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}, {"XDG_DATA_DIRS": "/nonexistent"}]
+FOOTPRINT_TRIALS.append({key: value for trial in FOOTPRINT_TRIALS for key, value in trial.items()})
+
+
+def trial_label(extra_env):
+    if not extra_env:
+        return "as started"
+    return "all of them" if len(extra_env) > 1 else "{}={}".format(*next(iter(extra_env.items())))
 
 
 def log(text):
@@ -171,12 +188,16 @@ class Bench:
     def peer(self, host, *arguments):
         return self.in_host(host, [self.tools / "datagram_peer", *arguments])
 
-    def start_program(self, stamp=None):
+    def start_program(self, stamp=None, extra_env=None):
         command = [self.program]
         if stamp:
             command = [self.tools / "exec_stamp", stamp, *command]
-        return self.in_host(PROGRAM_HOST, command, self.desktop.environment("quillmere"),
-                            subprocess.DEVNULL)
+        env = dict(self.desktop.environment("quillmere"), **(extra_env or {}))
+        return self.in_host(PROGRAM_HOST, command, env, subprocess.DEVNULL)
+
+    def footprint_of(self, program):
+        """The program's memory now, and how many other Qt processes share Qt's pages with it."""
+        return dict(memory_of(program.pid), qt_neighbours=qt_processes_besides(program.pid))
 
     def map_watch(self, title):
         # Real-time priority, so that a busy machine delays the watch's reading of the map event
@@ -206,12 +227,11 @@ class Bench:
         heard = listener.communicate(timeout=20)[0]
         started = int(stamp.read_text())
         time.sleep(max(0.0, started / 1e9 + SETTLE_SECONDS - time.time()))
-        rss = proc_status(program.pid, "VmRSS")
-        anonymous = proc_status(program.pid, "RssAnon")
+        footprint = self.footprint_of(program)
         kill_group(program)
         ms = lambda at: (at - started) / 1e6 if at else None
         return {"mapped_ms": ms(mapped), "presence_ms": ms(value_of(heard, "first")),
-                "reply_ms": ms(value_of(heard, "reply")), "rss_kib": rss, "anonymous_kib": anonymous}
+                "reply_ms": ms(value_of(heard, "reply")), **footprint}
 
     def start_up(self):
         runs = []
@@ -237,12 +257,29 @@ class Bench:
             env = self.desktop.environment("tools")
             chats = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Chat Window"],
                                    env=env, capture_output=True, text=True).stdout.split()
-            samples.append({"rss_kib": proc_status(program.pid, "VmRSS"), "chat_windows": len(chats),
-                            "anonymous_kib": proc_status(program.pid, "RssAnon")})
+            samples.append({"chat_windows": len(chats), **self.footprint_of(program)})
             log(f"loaded footprint: {samples[-1]}")
             kill_group(announcer)
             kill_group(program)
         self.results["loaded"] = samples
+
+    # 2. Footprint without the pieces of Qt that the program does not use, and what it is made of
+
+    def footprint_trials(self):
+        trials = {trial_label(extra_env): [] for extra_env in FOOTPRINT_TRIALS}
+        breakdown = None
+        # Trials take turns, so that a change on the machine meanwhile touches all of them alike.
+        for _ in range(self.args.repeats):
+            for extra_env in FOOTPRINT_TRIALS:
+                label = trial_label(extra_env)
+                program, started = self.start_and_settle(extra_env)
+                self.settle(started)
+                trials[label].append(self.footprint_of(program))
+                if not extra_env:
+                    breakdown = memory_by_kind(program.pid, self.program)
+                kill_group(program)
+                log(f"footprint, {label}: {trials[label][-1]}")
+        self.results["footprint_trials"] = {"trials": trials, "by_kind": breakdown}
 
     # 3. Idle cost with three peers announcing themselves
 
@@ -290,10 +327,10 @@ class Bench:
         output = pinger.communicate(timeout=60)[0]
         return json.loads(output.strip().splitlines()[-1])["samples"]
 
-    def start_and_settle(self):
+    def start_and_settle(self, extra_env=None):
         """Starts the program and returns once its start-up splash panel has gone."""
         watch = self.map_watch("Net Hosts")
-        program = self.start_program()
+        program = self.start_program(extra_env=extra_env)
         started = time.monotonic()
         watch.communicate(timeout=20)
         return program, started
@@ -427,17 +464,11 @@ def table(results, args):
         row("start-up: exec to first info reply (socket serving), ms", pick("reply_ms"))
         mapped = pick("mapped_ms")
         row("start-up: exec to \"Net Hosts\" mapped, ms", mapped, "<= 300", below(middle(mapped), 300))
-        row(f"footprint: RSS {SETTLE_SECONDS} s after exec, MiB", [r["rss_kib"] / 1024 for r in runs
-                                                                 if r["rss_kib"]])
-        # Resident memory less the pages of shared libraries and fonts: what the process itself holds.
-        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in runs
-                                                              if r["anonymous_kib"]])
+        memory_rows(row, f"footprint {SETTLE_SECONDS} s after exec", runs)
     if "loaded" in results:
         loaded = results["loaded"]
         windows = {r["chat_windows"] for r in loaded}
-        row(f"footprint: RSS, 64 hosts + {'/'.join(map(str, sorted(windows)))} chat windows, MiB",
-            [r["rss_kib"] / 1024 for r in loaded])
-        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in loaded])
+        memory_rows(row, f"footprint, 64 hosts + {'/'.join(map(str, sorted(windows)))} chat windows", loaded)
     if "idle" in results:
         runs = results["idle"]
         cpu = [r["cpu_percent"] for r in runs]
@@ -476,14 +507,48 @@ def table(results, args):
         row("soak: info requests answered", f"{soak['requests'] - soak['unanswered']} of {soak['requests']}"
             f", slowest {soak['rtt_max_ms']:.1f} ms", target="all", met=soak["unanswered"] == 0 and soak["alive"])
 
-    headers = ("figure", "median (min-max)", "target", "")
+    tables = [aligned(("figure", "median (min-max)", "target", ""), rows)] if rows else []
+    if "footprint_trials" in results:
+        tables.append(footprint_trials_table(results["footprint_trials"]))
+    return "\n\n".join(tables)
+
+
+MEMORY_FIGURES = (("rss_kib", "RSS"), ("private_kib", "private"), ("pss_kib", "proportional (Pss)"),
+                  ("anonymous_kib", "of which anonymous"))
+
+
+def memory_rows(row, what, readings):
+    for key, name in MEMORY_FIGURES:
+        row(f"{what}: {name}, MiB", [r[key] / 1024 for r in readings])
+    # Private and proportional memory count Qt's pages as the program's own only while no other
+    # process maps them.
+    row(f"{what}: other Qt processes meanwhile", [r["qt_neighbours"] for r in readings], digits=0)
+
+
+def footprint_trials_table(results):
+    """Medians per trial and what each saves against the first, then the first's memory by mapping."""
+    medians = {label: {key: statistics.median(r[key] for r in readings) / 1024 for key, _ in MEMORY_FIGURES}
+               for label, readings in results["trials"].items()}
+    first = next(iter(medians.values()))
+    names = [name for _, name in MEMORY_FIGURES]
+    trial_rows = [(label, *(f"{figures[key]:.2f}" for key, _ in MEMORY_FIGURES),
+                   *(f"{(first[key] - figures[key]) * 1024:+.0f}" for key in ("rss_kib", "anonymous_kib")))
+                  for label, figures in medians.items()]
+    kinds = sorted(results["by_kind"].items(), key=lambda item: -item[1]["rss_kib"])
+    kind_rows = [(kind, *(f"{figures[key] / 1024:.2f}" for key, _ in MEMORY_FIGURES)) for kind, figures in kinds]
+    return (aligned(("footprint trial, medians in MiB", *names, "RSS saved, KiB", "anonymous saved, KiB"),
+                    trial_rows)
+            + "\n\n" + aligned(("as started, by mapping, MiB", *names), kind_rows))
+
+
+def aligned(headers, rows):
     widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(len(headers))]
     lines = ["  ".join(str(cell).ljust(width) for cell, width in zip(line, widths)).rstrip()
              for line in [headers, tuple("-" * w for w in widths)] + rows]
     return "\n".join(lines)
 
 
-FIGURES = ["start_up", "loaded_footprint", "idle", "throughput", "round_trip", "soak"]
+FIGURES = ["start_up", "loaded_footprint", "footprint_trials", "idle", "throughput", "round_trip", "soak"]
 
 
 def main():
