@@ -20,10 +20,9 @@ import tempfile
 import time
 from pathlib import Path
 
+from crowd import MOST_COPIES, Crowd
 from memory import memory_by_kind, memory_of, qt_processes_besides
-
-ROOT = Path(__file__).resolve().parent.parent
-TESTNET = ROOT / "scripts" / "testnet.sh"
+from stage import TESTNET, Desktop, kill_group, log, read_line_with, udp_counters
 
 PROGRAM_HOST, FLOOD_HOST, PEER_D_HOST, PING_HOST, PEER_B_HOST, PEER_C_HOST = 1, 2, 3, 4, 5, 6
 HOSTS = ["QMBENCH", "PEERA", "PEERD", "PINGER", "PEERB", "PEERC"]
@@ -46,33 +45,6 @@ def trial_label(extra_env):
     if not extra_env:
         return "as started"
     return "all of them" if len(extra_env) > 1 else "{}={}".format(*next(iter(extra_env.items())))
-
-
-def log(text):
-    print(text, file=sys.stderr, flush=True)
-
-
-def kill_group(process, sig=signal.SIGTERM):
-    if process is None or process.poll() is not None:
-        return
-    try:
-        process.send_signal(sig)
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-
-
-def read_line_with(process, prefix, timeout=15):
-    """Reads the child's stdout until a line starts with prefix; returns that line."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        line = process.stdout.readline()
-        if not line:
-            break
-        if line.startswith(prefix):
-            return line.strip()
-    raise RuntimeError(f"no '{prefix}' line from {process.args}")
 
 
 def value_of(text, key):
@@ -110,54 +82,6 @@ def percentile(values, fraction):
     return ordered[index]
 
 
-class Desktop:
-    """Xvfb, icewm and a session bus of our own; every program here runs under them."""
-
-    def __init__(self, folder):
-        self.folder = folder
-        self.processes = []
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp"], pass_fds=[write_end],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self.processes.append(xvfb)
-        with os.fdopen(read_end) as numbers:
-            self.display = ":" + numbers.readline().strip()
-        home = folder / "desktop-home"
-        home.mkdir()
-        env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
-        self.processes.append(subprocess.Popen(["icewm"], env=env, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL))
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
-                                f"--address=unix:path={folder}/session-bus"],
-                               stdout=subprocess.PIPE, text=True, stderr=subprocess.DEVNULL)
-        self.processes.append(bus)
-        self.bus = bus.stdout.readline().strip()
-        for _ in range(200):
-            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
-                                  text=True).stdout
-            if "TrayPane" in tree:
-                break
-            time.sleep(0.025)
-
-    def environment(self, name):
-        """A fresh home, configuration and runtime folder per program name."""
-        home = self.folder / f"home-{name}"
-        runtime = self.folder / f"runtime-{name}"
-        for folder in (home, runtime):
-            folder.mkdir(exist_ok=True)
-            folder.chmod(0o700)
-        keep = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL", "TERM")}
-        return dict(keep, DISPLAY=self.display, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-                    XDG_RUNTIME_DIR=str(runtime), DBUS_SESSION_BUS_ADDRESS=self.bus,
-                    NO_AT_BRIDGE="1")
-
-    def close(self):
-        for process in reversed(self.processes):
-            kill_group(process)
-
-
 class Bench:
     def __init__(self, args, folder):
         self.args = args
@@ -166,7 +90,11 @@ class Bench:
         self.program = Path(args.program or Path(args.build) / "src" / "quillmere").resolve()
         self.net = f"qm{os.getpid()}b"
         self.desktop = Desktop(folder)
-        subprocess.run([str(TESTNET), "up", self.net, *HOSTS], check=True)
+        try:
+            subprocess.run([str(TESTNET), "up", self.net, *HOSTS], check=True)
+        except BaseException:
+            self.desktop.close()
+            raise
         self.children = []
         self.results = {}
 
@@ -208,11 +136,7 @@ class Bench:
         return watch
 
     def udp_counters(self):
-        """The program's namespace's UDP counters: InDatagrams counts the datagrams read."""
-        text = subprocess.run(["ip", "netns", "exec", f"{self.net}-{PROGRAM_HOST}", "cat", "/proc/net/snmp"],
-                              capture_output=True, text=True, check=True).stdout
-        names, values = [line.split()[1:] for line in text.splitlines() if line.startswith("Udp:")][:2]
-        return dict(zip(names, map(int, values)))
+        return udp_counters(f"{self.net}-{PROGRAM_HOST}")
 
     # 1. Start-up, and the footprint after it
 
@@ -425,6 +349,16 @@ class Bench:
         log(f"soak: {self.results['soak']}")
 
 
+    # 7. Many copies on one LAN
+
+    def crowd(self):
+        crowd = Crowd(self.args, self.folder, self.program, self.tools)
+        try:
+            self.results["crowd"] = crowd.run()
+        finally:
+            crowd.close()
+
+
 # The table
 
 def spread(values, digits=1):
@@ -506,11 +440,55 @@ def table(results, args):
         row("soak: peak RSS above the first minute's, MiB", f"{soak['peak_growth_kib'] / 1024:.2f}")
         row("soak: info requests answered", f"{soak['requests'] - soak['unanswered']} of {soak['requests']}"
             f", slowest {soak['rtt_max_ms']:.1f} ms", target="all", met=soak["unanswered"] == 0 and soak["alive"])
+    if "crowd" in results:
+        crowd_rows(row, results["crowd"])
 
     tables = [aligned(("figure", "median (min-max)", "target", ""), rows)] if rows else []
     if "footprint_trials" in results:
         tables.append(footprint_trials_table(results["footprint_trials"]))
     return "\n\n".join(tables)
+
+
+def crowd_rows(row, crowd):
+    what = f"crowd of {crowd['copies']}, {crowd['seconds']:.0f} s"
+    copies = crowd["copy_results"]
+    row(f"{what}: copies running at the end", f"{crowd['alive']} of {crowd['copies']}", "all",
+        crowd["alive"] == crowd["copies"])
+    # The listener's hosts window is hidden until the ring shows it.
+    shown = [c for c in copies if c["shown_from_start"]]
+    lines = crowd["expected_lines"]
+    steady = sum(1 for c in shown if c["fewest_lines"] == c["most_lines"] == lines)
+    row(f"{what}: lists at {lines} lines all the time", f"{steady} of {len(shown)}", "all", steady == len(shown))
+    flickered = sum(1 for c in shown if c["height_changes"] > 0)
+    row(f"{what}: lists whose height changed (flicker)", f"{flickered} of {len(shown)}", "0", flickered == 0)
+    for phase, which in (("first", "the first"), ("rest", "the other")):
+        growth = crowd["growth"][phase]
+        if not growth["copies"]:
+            continue
+        desktop = ", ".join(f"{name} {percent:.0f} %" for name, percent in growth["desktop_cpu_percent"].items())
+        row(f"{what}: {which} {growth['copies']} started, s until every list showed {lines} lines",
+            f"{growth['seconds']:.1f}" + (f", {growth['short']} still short" if growth["short"] else "") +
+            f"; meanwhile {desktop}")
+    row(f"{what}: CPU per copy, %", [c["cpu_percent"] for c in copies], digits=3)
+    for program, percent in crowd["desktop_cpu_percent"].items():
+        row(f"{what}: CPU of the desktop's {program}, %", f"{percent:.1f}")
+    row(f"{what}: the machine's load average at the end", f"{crowd['load_average']:.1f}")
+    row(f"{what}: the machine's CPUs busy before the copies started, %", f"{crowd['machine_busy_before']:.0f}")
+    row(f"{what}: the machine's CPUs busy, each second, %", crowd["machine_busy_each_second"], digits=0)
+    for key, name in MEMORY_FIGURES[:3]:
+        row(f"{what}: {name} memory per copy, MiB", [c[key] / 1024 for c in copies])
+    row(f"{what}: datagrams sent onto the bridge per s, all copies", f"{crowd['sent_per_s']:.1f}")
+    row(f"{what}: frames into the bridge, each second", crowd["frames_each_second"], digits=0)
+    row(f"{what}: datagrams each copy read per s", [c["read_per_s"] for c in copies])
+    row(f"{what}: datagrams dropped at full sockets, all copies", f"{sum(c['dropped'] for c in copies)}")
+    for action, said in (("chat", "chat line: Enter at copy 1 to its chat window shown at copy 2, ms"),
+                         ("ring", "ring: \"R\" at copy 1 to copy 2's hosts window shown, ms")):
+        outcome = crowd[action]
+        if outcome.get("ms") is None:
+            row(f"{what}: {said}", outcome.get("error", "never shown"), "shown", False)
+        else:
+            clicks = f", the host menu at click {outcome['clicks']}" if "clicks" in outcome else ""
+            row(f"{what}: {said}", f"{outcome['ms']:.1f}{clicks}", "shown", outcome.get("at_listener", True))
 
 
 MEMORY_FIGURES = (("rss_kib", "RSS"), ("private_kib", "private"), ("pss_kib", "proportional (Pss)"),
@@ -548,7 +526,7 @@ def aligned(headers, rows):
     return "\n".join(lines)
 
 
-FIGURES = ["start_up", "loaded_footprint", "footprint_trials", "idle", "throughput", "round_trip", "soak"]
+FIGURES = ["start_up", "loaded_footprint", "footprint_trials", "idle", "throughput", "round_trip", "soak", "crowd"]
 
 
 def main():
@@ -561,6 +539,8 @@ def main():
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--flood-seconds", type=int, default=5)
     parser.add_argument("--soak-seconds", type=int, default=120)
+    parser.add_argument("--copies", type=int, default=200, help=f"copies in the crowd, 2 to {MOST_COPIES}")
+    parser.add_argument("--crowd-seconds", type=int, default=60)
     parser.add_argument("--only", default=",".join(FIGURES), help="comma-separated: " + ",".join(FIGURES))
     parser.add_argument("--results", help="also write every measurement as JSON here")
     parser.add_argument("--table-from", help="print the table of a results file written before, and run nothing")
@@ -573,6 +553,10 @@ def main():
     if unknown:
         print(f"unknown figure {', '.join(map(repr, unknown))}: the figures are {', '.join(FIGURES)}",
               file=sys.stderr)
+        sys.exit(2)
+    if not 2 <= args.copies <= MOST_COPIES:
+        print(f"--copies must be 2 to {MOST_COPIES}: a chat needs two copies, and the test network has "
+              f"addresses for {MOST_COPIES} hosts", file=sys.stderr)
         sys.exit(2)
     if args.check_arguments:
         return

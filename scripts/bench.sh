@@ -19,11 +19,12 @@ BUILD_DIR=$build_dir BUILD_TYPE=Release "$root/scripts/build.sh" -DQUILLMERE_TES
     -DCMAKE_CXX_FLAGS=-g >/dev/null
 
 mkdir -p "$build_dir/bench"
-declare -A libraries=([map_watch]=-lX11)
-for tool in datagram_peer map_watch exec_stamp; do
+declare -A libraries=([map_watch]=-lX11 [height_watch]=-lX11)
+for tool in datagram_peer map_watch height_watch exec_stamp; do
     source_file=$root/bench/$tool.cpp
-    [ "$build_dir/bench/$tool" -nt "$source_file" ] && continue
-    g++ -std=c++20 -O2 -Wall -Wextra -o "$build_dir/bench/$tool" "$source_file" ${libraries[$tool]:-}
+    tool_file=$build_dir/bench/$tool
+    [ "$tool_file" -nt "$source_file" ] && [ "$tool_file" -nt "$root/bench/window_watch.h" ] && continue
+    g++ -std=c++20 -O2 -Wall -Wextra -o "$tool_file" "$source_file" ${libraries[$tool]:-}
 done
 
 # In a mount namespace of its own with a private /tmp/.X11-unix: the programs in the test hosts
