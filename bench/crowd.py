@@ -31,6 +31,8 @@ SERVER_OPTIONS = ["-maxclients", "512"]
 DESKTOP_NICENESS = -10
 TICK_SECONDS = 3
 CLICKS = 3  # on the listener's line, for the host menu
+CHAT_TEMPLATE = (227, 97)  # the chat window's size in dialog units
+RING_BUTTON = (10, 86)  # the centre of its "R" button, at (4, 80) and 12 by 12
 EVENT = re.compile(r"^(?:(height|mapped|unmapped) )?window=(\S+)(?: pid=(\d+))? ns=(\d+)(?: height=(-?\d+))?$")
 
 
@@ -40,16 +42,24 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def busy_and_total():
-    """The machine's CPU time so far, in clock ticks: busy (neither idle nor waiting) and all."""
-    times = [int(value) for value in Path("/proc/stat").read_text().splitlines()[0].split()[1:]]
-    idle = times[3] + times[4]
-    return sum(times) - idle, sum(times)
+def machine_times():
+    """The machine's CPU time so far, in clock ticks: working, taken by the hypervisor for others
+    (steal), and all."""
+    user, nice, system, idle, iowait, irq, softirq, steal = (
+        int(value) for value in Path("/proc/stat").read_text().splitlines()[0].split()[1:9])
+    working = user + nice + system + irq + softirq
+    return working, steal, working + steal + idle + iowait
+
+
+def machine_shares(before, after):
+    """Per cent of the machine's CPU time between two readings: working, and stolen."""
+    total = max(1, after[2] - before[2])
+    return {"busy": 100 * (after[0] - before[0]) / total, "steal": 100 * (after[1] - before[1]) / total}
 
 
 class EverySecond(threading.Thread):
-    """Once a second: how many datagrams the hosts sent into the bridge, and how busy the machine
-    was. A copy that stops ticking, or a machine too busy to run the copies, shows here."""
+    """Once a second: how many frames the hosts sent into the bridge, and how busy the machine was.
+    Copies that fall behind, or a machine too busy to run them, show here."""
 
     def __init__(self, sent):
         super().__init__(daemon=True)
@@ -58,11 +68,10 @@ class EverySecond(threading.Thread):
         self.samples = []
 
     def run(self):
-        before, cpu_before, at = self.sent(), busy_and_total(), time.monotonic()
+        before, cpu_before, at = self.sent(), machine_times(), time.monotonic()
         while not self.stopping.wait(1.0):
-            now, cpu_now, then = self.sent(), busy_and_total(), time.monotonic()
-            busy = 100 * (cpu_now[0] - cpu_before[0]) / max(1, cpu_now[1] - cpu_before[1])
-            self.samples.append(((now - before) / (then - at), busy))
+            now, cpu_now, then = self.sent(), machine_times(), time.monotonic()
+            self.samples.append({"frames": (now - before) / (then - at), **machine_shares(cpu_before, cpu_now)})
             before, cpu_before, at = now, cpu_now, then
 
     def stop(self):
@@ -213,12 +222,13 @@ class Crowd:
         return lambda: next(iter(self.x("xdotool", "search", "--name", f"^{re.escape(title)}$").split()), None)
 
     def popup_of(self, pid):
-        """A popup menu is a window of its own on the root, named after the program."""
+        """A popup menu is a window of its own on the root, named after the program: its
+        geometry (width, height, x, y) when the process has one open."""
         def find():
             for line in self.x("xwininfo", "-root", "-children").splitlines():
-                found = re.match(r'^\s*(0x[0-9a-f]+) "quillmere": \(.*\)\s+(\d+)x(\d+)', line)
+                found = re.match(r'^\s*(0x[0-9a-f]+) "quillmere": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
                 if found and int(found.group(2)) > 1 and self.x("xdotool", "getwindowpid", found.group(1)) == str(pid):
-                    return found.group(1)
+                    return tuple(int(value) for value in found.groups()[1:])
             return None
         return find
 
@@ -233,14 +243,17 @@ class Crowd:
         # click that opens no menu is tried again, as a user would.
         for clicks in range(1, CLICKS + 1):
             self.x("xdotool", "mousemove", "--window", talker_window, 40, empty // 2 + line + line // 2, "click", 1)
-            if self.await_window(self.popup_of(talker_pid), timeout=20) is not None:
+            menu = self.await_window(self.popup_of(talker_pid), timeout=20)
+            if menu is not None:
                 break
             self.x("xdotool", "key", "Escape")
         else:
             return {"error": f"no host menu opened after {CLICKS} clicks"}
-        self.x("xdotool", "key", "Down", "Return")
+        # "Chat" is the first of the menu's three items.
+        width, height, left, top = menu
+        self.x("xdotool", "mousemove", left + width // 3, top + height // 6, "click", 1)
         listener_name, talker_name = COPY_NAME.format(LISTENER), COPY_NAME.format(TALKER)
-        self.chat_window = self.await_window(self.titled(f"Chat Window ({listener_name})"))
+        self.chat_window = self.await_window(self.titled(f"Chat Window ({listener_name})"), timeout=30)
         if self.chat_window is None:
             return {"error": "no chat window opened at the talker"}
         self.x("xdotool", "windowactivate", "--sync", self.chat_window)
@@ -252,21 +265,23 @@ class Crowd:
         sent = time.time_ns()
         self.x("xdotool", "key", "Return")
         mapped = int(re.search(r"mapped=(\d+)", watch.communicate(timeout=40)[0]).group(1))
-        shown = self.await_window(self.titled(f"Chat Window ({talker_name})"))
+        shown = self.await_window(self.titled(f"Chat Window ({talker_name})"), timeout=30)
         owner = int(self.x("xdotool", "getwindowpid", shown) or 0) if shown else 0
         return {"ms": (mapped - sent) / 1e6 if mapped else None, "at_listener": owner == listener_pid,
                 "clicks": clicks}
 
     def ring(self):
-        """Presses the talker's chat window's ring button by keys (Tab from the edit box to "S",
-        to "R", then space); returns the ms to the listener's hosts window on the screen."""
-        # The window manager gave the focus to the listener's chat window when it opened.
-        self.x("xdotool", "windowactivate", "--sync", self.chat_window)
-        self.x("xdotool", "key", "Tab", "Tab")
+        """Clicks the "R" button of the talker's chat window; returns the ms to the listener's
+        hosts window on the screen."""
+        geometry = self.x("xdotool", "getwindowgeometry", "--shell", self.chat_window)
+        size = dict(line.split("=") for line in geometry.splitlines())
+        # The window is its template's size in dialog units; "R" is centred on RING_BUTTON of it.
+        x = int(size["WIDTH"]) * RING_BUTTON[0] // CHAT_TEMPLATE[0]
+        y = int(size["HEIGHT"]) * RING_BUTTON[1] // CHAT_TEMPLATE[1]
         pressed = time.time_ns()
-        self.x("xdotool", "key", "space")
+        self.x("xdotool", "mousemove", "--window", self.chat_window, x, y, "click", 1)
         listener_pid = self.processes[LISTENER].pid
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             window = self.windows.read().window_of(listener_pid)
             if window in self.windows.mapped:
@@ -297,10 +312,9 @@ class Crowd:
                        check=True)
         log(f"crowd: {self.copies} hosts up in {time.monotonic() - began:.1f} s")
         # How busy the machine is without the crowd: it is shared.
-        before = busy_and_total()
+        before = machine_times()
         time.sleep(5)
-        after = busy_and_total()
-        self.busy_before = 100 * (after[0] - before[0]) / max(1, after[1] - before[1])
+        self.machine_before = machine_shares(before, machine_times())
         # Real-time priority: the heights are stamped when the watch reads them, and two hundred
         # copies keep the machine busy.
         self.watch = subprocess.Popen(["chrt", "-f", "50", str(self.tools / "height_watch"), "Net Hosts"],
@@ -366,8 +380,8 @@ class Crowd:
                 "empty_height": empty, "line_height": line, "copy_results": copies, "chat": chat, "ring": ring,
                 "sent_per_s": sent / elapsed,
                 "threads": threads, "neighbour_entries": self.neighbour_entries(), "desktop_cpu_percent": desktop,
-                "load_average": os.getloadavg()[0], "machine_busy_before": self.busy_before, "growth": self.growth, "frames_each_second": [s for s, _ in every_second.samples],
-                "machine_busy_each_second": [b for _, b in every_second.samples]}
+                "load_average": os.getloadavg()[0], "machine_before": self.machine_before, "growth": self.growth,
+                "each_second": every_second.samples}
 
     def list_record(self, pid, start_ns, end_ns):
         """How many lines the copy's hosts list showed when the run began, the fewest and most

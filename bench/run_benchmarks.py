@@ -473,12 +473,15 @@ def crowd_rows(row, crowd):
     for program, percent in crowd["desktop_cpu_percent"].items():
         row(f"{what}: CPU of the desktop's {program}, %", f"{percent:.1f}")
     row(f"{what}: the machine's load average at the end", f"{crowd['load_average']:.1f}")
-    row(f"{what}: the machine's CPUs busy before the copies started, %", f"{crowd['machine_busy_before']:.0f}")
-    row(f"{what}: the machine's CPUs busy, each second, %", crowd["machine_busy_each_second"], digits=0)
+    before = crowd["machine_before"]
+    row(f"{what}: the machine's CPUs before the copies started: busy, stolen, %",
+        f"{before['busy']:.0f}, {before['steal']:.0f}")
+    for share, said in (("busy", "busy"), ("steal", "stolen by the hypervisor")):
+        row(f"{what}: the machine's CPUs {said}, each second, %", [s[share] for s in crowd["each_second"]], digits=0)
     for key, name in MEMORY_FIGURES[:3]:
         row(f"{what}: {name} memory per copy, MiB", [c[key] / 1024 for c in copies])
     row(f"{what}: datagrams sent onto the bridge per s, all copies", f"{crowd['sent_per_s']:.1f}")
-    row(f"{what}: frames into the bridge, each second", crowd["frames_each_second"], digits=0)
+    row(f"{what}: frames into the bridge, each second", [s["frames"] for s in crowd["each_second"]], digits=0)
     row(f"{what}: datagrams each copy read per s", [c["read_per_s"] for c in copies])
     row(f"{what}: datagrams dropped at full sockets, all copies", f"{sum(c['dropped'] for c in copies)}")
     for action, said in (("chat", "chat line: Enter at copy 1 to its chat window shown at copy 2, ms"),
