@@ -512,13 +512,17 @@ def footprint_trials_table(results):
                for label, readings in results["trials"].items()}
     first = next(iter(medians.values()))
     names = [name for _, name in MEMORY_FIGURES]
+    # Private and proportional memory depend on the other Qt processes that ran meanwhile.
+    neighbours = {label: statistics.median(r["qt_neighbours"] for r in readings)
+                  for label, readings in results["trials"].items()}
     trial_rows = [(label, *(f"{figures[key]:.2f}" for key, _ in MEMORY_FIGURES),
-                   *(f"{(first[key] - figures[key]) * 1024:+.0f}" for key in ("rss_kib", "anonymous_kib")))
+                   *(f"{(first[key] - figures[key]) * 1024:+.0f}" for key in ("rss_kib", "anonymous_kib")),
+                   f"{neighbours[label]:.0f}")
                   for label, figures in medians.items()]
     kinds = sorted(results["by_kind"].items(), key=lambda item: -item[1]["rss_kib"])
     kind_rows = [(kind, *(f"{figures[key] / 1024:.2f}" for key, _ in MEMORY_FIGURES)) for kind, figures in kinds]
-    return (aligned(("footprint trial, medians in MiB", *names, "RSS saved, KiB", "anonymous saved, KiB"),
-                    trial_rows)
+    return (aligned(("footprint trial, medians in MiB", *names, "RSS saved, KiB", "anonymous saved, KiB",
+                     "other Qt processes"), trial_rows)
             + "\n\n" + aligned(("as started, by mapping, MiB", *names), kind_rows))
 
 
