@@ -1,9 +1,9 @@
 // The other side of every network benchmark: a peer that speaks the program's datagrams from
 // inside a test namespace. One mode per run:
 //
-//   listen   --source A --port P [--type T] [--hammer NAME --to A] [--timeout-ms N]
+//   listen   --source A [--type T] [--hammer NAME --to A] [--timeout-ms N]
 //            prints first=NS, the arrival (CLOCK_REALTIME, kernel stamp) of the first datagram
-//            from A on port P (with type byte T when given); with --hammer it also sends NAME's
+//            from A (with type byte T when given); with --hammer it also sends NAME's
 //            presence and an info request to the program every 5 ms and prints reply=NS for the
 //            first info reply.
 //   announce --names N1,N2.. | --prefix P --count K  [--period-ms N] [--seconds S]
@@ -130,7 +130,6 @@ const sockaddr_in& broadcastAddress()
 struct Received {
     std::int64_t arrivalNs = 0;
     std::uint32_t source = 0;
-    std::uint16_t port = 0;
     int length = -1;
     unsigned char type = 0;
 };
@@ -165,7 +164,6 @@ Received receiveOne(int fd, int timeoutMs)
         }
     }
     got.source = from.sin_addr.s_addr;
-    got.port = ntohs(from.sin_port);
     got.length = static_cast<int>(length);
     got.type = length > 0 ? static_cast<unsigned char>(data[0]) : 0;
     return got;
@@ -202,7 +200,7 @@ void sleepMs(long ms)
 
 int listen(const Options& options)
 {
-    int fd = openSocket("", static_cast<std::uint16_t>(number(options, "--port", PROGRAM_PORT)));
+    int fd = openSocket("", PROGRAM_PORT);
     std::uint32_t source = addressOf(option(options, "--source"), 0).sin_addr.s_addr;
     long wantedType = number(options, "--type", -1);
     std::string hammerName = option(options, "--hammer");

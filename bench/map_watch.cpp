@@ -5,54 +5,14 @@
 //
 // Every new top-level window is watched for its own map event, so the watch also sees windows
 // that the window manager maps inside a frame of its own.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
-#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-namespace {
-
-std::int64_t nowNs(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-std::string titleOf(Display* display, Window window)
-{
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom type;
-    int format;
-    unsigned long items;
-    unsigned long after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, netName, 0, 256, False, utf8, &type, &format, &items,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        std::string title(reinterpret_cast<char*>(data), items);
-        XFree(data);
-        if (!title.empty())
-            return title;
-    }
-    char* name = nullptr;
-    std::string title;
-    if (XFetchName(display, window, &name) && name != nullptr) {
-        title = name;
-        XFree(name);
-    }
-    return title;
-}
-
-} // namespace
+#include "window_watch.h"
 
 int main(int argc, char** argv)
 {

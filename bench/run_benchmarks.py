@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Runs every benchmark of Quillmere on a test network and prints one table.
 
-The program runs in host 1 of a network of namespaces made by scripts/testnet.sh, iptux (the
-peer program it is compared with) in host 3, under one virtual desktop (Xvfb, icewm, a private
-session bus). Nothing is sent from the machine's own network namespace. bench/README.md says how
+The program runs in host 1 of a network of namespaces made by scripts/testnet.sh, its datagram
+peers in the other hosts, under one virtual desktop (Xvfb, icewm, a private session bus). Nothing
+is sent from the machine's own network namespace. bench/README.md says how
 each figure is measured; scripts/bench.sh builds and runs this.
 """
 
@@ -20,44 +20,31 @@ import tempfile
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-TESTNET = ROOT / "scripts" / "testnet.sh"
+from crowd import MOST_COPIES, Crowd
+from memory import memory_by_kind, memory_of, qt_processes_besides
+from stage import TESTNET, Desktop, kill_group, log, read_line_with, udp_counters
 
-PROGRAM_HOST, FLOOD_HOST, IPTUX_HOST, PING_HOST, PEER_B_HOST, PEER_C_HOST = 1, 2, 3, 4, 5, 6
-HOSTS = ["QMBENCH", "PEERA", "IPTUXHOST", "PINGER", "PEERB", "PEERC"]
+PROGRAM_HOST, FLOOD_HOST, PEER_D_HOST, PING_HOST, PEER_B_HOST, PEER_C_HOST = 1, 2, 3, 4, 5, 6
+HOSTS = ["QMBENCH", "PEERA", "PEERD", "PINGER", "PEERB", "PEERC"]
 PROGRAM_ADDRESS = "198.18.0.1"
-IPTUX_ADDRESS = "198.18.0.3"
 PING_ADDRESS = "198.18.0.4"
-IPTUX_PORT = 2425
 TICK_SECONDS = 3
 SETTLE_SECONDS = 7  # the start-up splash panel goes on the second tick, about 6 s after start
+# Pieces that Qt loads or starts and the program has no use for, each left out by the environment
+# variable with which Qt lets a user leave it out, and three the platform layer could change itself:
+# malloc's arenas, the session bus, and the icon themes that Qt reads when asked for a standard
+# icon (with no data folders it finds none). The first trial leaves the environment alone, the last
+# leaves out all at once.
+FOOTPRINT_TRIALS = [{}, {"QT_IM_MODULE": "none"}, {"QT_ACCESSIBILITY": "0"}, {"QT_QPA_PLATFORMTHEME": "none"},
+                    {"QT_NO_GLIB": "1"}, {"MALLOC_ARENA_MAX": "1"},
+                    {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}, {"XDG_DATA_DIRS": "/nonexistent"}]
+FOOTPRINT_TRIALS.append({key: value for trial in FOOTPRINT_TRIALS for key, value in trial.items()})
 
 
-def log(text):
-    print(text, file=sys.stderr, flush=True)
-
-
-def kill_group(process, sig=signal.SIGTERM):
-    if process is None or process.poll() is not None:
-        return
-    try:
-        process.send_signal(sig)
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-
-
-def read_line_with(process, prefix, timeout=15):
-    """Reads the child's stdout until a line starts with prefix; returns that line."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        line = process.stdout.readline()
-        if not line:
-            break
-        if line.startswith(prefix):
-            return line.strip()
-    raise RuntimeError(f"no '{prefix}' line from {process.args}")
+def trial_label(extra_env):
+    if not extra_env:
+        return "as started"
+    return "all of them" if len(extra_env) > 1 else "{}={}".format(*next(iter(extra_env.items())))
 
 
 def value_of(text, key):
@@ -95,54 +82,6 @@ def percentile(values, fraction):
     return ordered[index]
 
 
-class Desktop:
-    """Xvfb, icewm and a session bus of our own; every program here runs under them."""
-
-    def __init__(self, folder):
-        self.folder = folder
-        self.processes = []
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp"], pass_fds=[write_end],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self.processes.append(xvfb)
-        with os.fdopen(read_end) as numbers:
-            self.display = ":" + numbers.readline().strip()
-        home = folder / "desktop-home"
-        home.mkdir()
-        env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
-        self.processes.append(subprocess.Popen(["icewm"], env=env, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL))
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
-                                f"--address=unix:path={folder}/session-bus"],
-                               stdout=subprocess.PIPE, text=True, stderr=subprocess.DEVNULL)
-        self.processes.append(bus)
-        self.bus = bus.stdout.readline().strip()
-        for _ in range(200):
-            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
-                                  text=True).stdout
-            if "TrayPane" in tree:
-                break
-            time.sleep(0.025)
-
-    def environment(self, name):
-        """A fresh home, configuration and runtime folder per program name."""
-        home = self.folder / f"home-{name}"
-        runtime = self.folder / f"runtime-{name}"
-        for folder in (home, runtime):
-            folder.mkdir(exist_ok=True)
-            folder.chmod(0o700)
-        keep = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL", "TERM")}
-        return dict(keep, DISPLAY=self.display, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-                    XDG_RUNTIME_DIR=str(runtime), DBUS_SESSION_BUS_ADDRESS=self.bus,
-                    NO_AT_BRIDGE="1")
-
-    def close(self):
-        for process in reversed(self.processes):
-            kill_group(process)
-
-
 class Bench:
     def __init__(self, args, folder):
         self.args = args
@@ -151,13 +90,11 @@ class Bench:
         self.program = Path(args.program or Path(args.build) / "src" / "quillmere").resolve()
         self.net = f"qm{os.getpid()}b"
         self.desktop = Desktop(folder)
-        subprocess.run([str(TESTNET), "up", self.net, *HOSTS], check=True)
-        # iptux announces itself to each interface's broadcast address, which the test hosts'
-        # addresses lack: give them the one a desktop's address has.
-        for number in range(1, len(HOSTS) + 1):
-            for change in ("del", "add"):
-                subprocess.run(["ip", "-n", f"{self.net}-{number}", "addr", change, f"198.18.0.{number}/24",
-                                "brd", "+", "dev", "eth0"], check=True)
+        try:
+            subprocess.run([str(TESTNET), "up", self.net, *HOSTS], check=True)
+        except BaseException:
+            self.desktop.close()
+            raise
         self.children = []
         self.results = {}
 
@@ -179,19 +116,16 @@ class Bench:
     def peer(self, host, *arguments):
         return self.in_host(host, [self.tools / "datagram_peer", *arguments])
 
-    def start_program(self, stamp=None):
+    def start_program(self, stamp=None, extra_env=None):
         command = [self.program]
         if stamp:
             command = [self.tools / "exec_stamp", stamp, *command]
-        return self.in_host(PROGRAM_HOST, command, self.desktop.environment("quillmere"),
-                            subprocess.DEVNULL)
+        env = dict(self.desktop.environment("quillmere"), **(extra_env or {}))
+        return self.in_host(PROGRAM_HOST, command, env, subprocess.DEVNULL)
 
-    def start_iptux(self, stamp=None):
-        command = ["iptux"]
-        if stamp:
-            command = [self.tools / "exec_stamp", stamp, *command]
-        return self.in_host(IPTUX_HOST, command, self.desktop.environment("iptux"),
-                            subprocess.DEVNULL)
+    def footprint_of(self, program):
+        """The program's memory now, and how many other Qt processes share Qt's pages with it."""
+        return dict(memory_of(program.pid), qt_neighbours=qt_processes_besides(program.pid))
 
     def map_watch(self, title):
         # Real-time priority, so that a busy machine delays the watch's reading of the map event
@@ -202,45 +136,34 @@ class Bench:
         return watch
 
     def udp_counters(self):
-        """The program's namespace's UDP counters: InDatagrams counts the datagrams read."""
-        text = subprocess.run(["ip", "netns", "exec", f"{self.net}-{PROGRAM_HOST}", "cat", "/proc/net/snmp"],
-                              capture_output=True, text=True, check=True).stdout
-        names, values = [line.split()[1:] for line in text.splitlines() if line.startswith("Udp:")][:2]
-        return dict(zip(names, map(int, values)))
+        return udp_counters(f"{self.net}-{PROGRAM_HOST}")
 
     # 1. Start-up, and the footprint after it
 
-    def start_up_run(self, ours):
+    def start_up_run(self):
         stamp = self.folder / "stamp"
-        title = "Net Hosts" if ours else "Iptux"
-        watch = self.map_watch(title)
-        if ours:
-            listener = self.peer(FLOOD_HOST, "listen", "--source", PROGRAM_ADDRESS, "--type", "0",
-                                 "--hammer", "PEERA", "--to", PROGRAM_ADDRESS, "--timeout-ms", "10000")
-        else:
-            listener = self.peer(FLOOD_HOST, "listen", "--source", IPTUX_ADDRESS, "--port", IPTUX_PORT,
-                                 "--timeout-ms", "10000")
+        watch = self.map_watch("Net Hosts")
+        listener = self.peer(FLOOD_HOST, "listen", "--source", PROGRAM_ADDRESS, "--type", "0",
+                             "--hammer", "PEERA", "--to", PROGRAM_ADDRESS, "--timeout-ms", "10000")
         read_line_with(listener, "ready")
-        program = self.start_program(stamp) if ours else self.start_iptux(stamp)
+        program = self.start_program(stamp)
         mapped = value_of(watch.communicate(timeout=20)[0], "mapped")
         heard = listener.communicate(timeout=20)[0]
         started = int(stamp.read_text())
         time.sleep(max(0.0, started / 1e9 + SETTLE_SECONDS - time.time()))
-        rss = proc_status(program.pid, "VmRSS")
-        anonymous = proc_status(program.pid, "RssAnon")
+        footprint = self.footprint_of(program)
         kill_group(program)
         ms = lambda at: (at - started) / 1e6 if at else None
         return {"mapped_ms": ms(mapped), "presence_ms": ms(value_of(heard, "first")),
-                "reply_ms": ms(value_of(heard, "reply")), "rss_kib": rss, "anonymous_kib": anonymous}
+                "reply_ms": ms(value_of(heard, "reply")), **footprint}
 
     def start_up(self):
-        runs = {"ours": [], "iptux": []}
+        runs = []
         for run in range(self.args.runs + 1):
-            for who in runs:
-                result = self.start_up_run(who == "ours")
-                if run > 0:  # the first run only warms the caches
-                    runs[who].append(result)
-            log(f"start-up run {run}: {runs['ours'][-1] if run else 'warm-up'}")
+            result = self.start_up_run()
+            if run > 0:  # the first run only warms the caches
+                runs.append(result)
+            log(f"start-up run {run}: {result if run else 'warm-up'}")
         self.results["start_up"] = runs
 
     # 2. Footprint with 64 hosts listed and 20 chat windows open
@@ -258,25 +181,41 @@ class Bench:
             env = self.desktop.environment("tools")
             chats = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Chat Window"],
                                    env=env, capture_output=True, text=True).stdout.split()
-            samples.append({"rss_kib": proc_status(program.pid, "VmRSS"), "chat_windows": len(chats),
-                            "anonymous_kib": proc_status(program.pid, "RssAnon")})
+            samples.append({"chat_windows": len(chats), **self.footprint_of(program)})
             log(f"loaded footprint: {samples[-1]}")
             kill_group(announcer)
             kill_group(program)
         self.results["loaded"] = samples
 
+    # 2. Footprint without the pieces of Qt that the program does not use, and what it is made of
+
+    def footprint_trials(self):
+        trials = {trial_label(extra_env): [] for extra_env in FOOTPRINT_TRIALS}
+        breakdown = None
+        # Trials take turns, so that a change on the machine meanwhile touches all of them alike.
+        for _ in range(self.args.repeats):
+            for extra_env in FOOTPRINT_TRIALS:
+                label = trial_label(extra_env)
+                program, started = self.start_and_settle(extra_env)
+                self.settle(started)
+                trials[label].append(self.footprint_of(program))
+                if not extra_env:
+                    breakdown = memory_by_kind(program.pid, self.program)
+                kill_group(program)
+                log(f"footprint, {label}: {trials[label][-1]}")
+        self.results["footprint_trials"] = {"trials": trials, "by_kind": breakdown}
+
     # 3. Idle cost with three peers announcing themselves
 
     def idle(self):
-        runs = {"ours": [], "iptux": []}
+        runs = []
         for _ in range(self.args.repeats):
             program = self.start_program()
-            iptux = self.start_iptux()
             announcers = [self.peer(host, "announce", "--names", name, "--period-ms", "3000")
                           for host, name in ((FLOOD_HOST, "PEERA"), (PEER_B_HOST, "PEERB"),
                                              (PEER_C_HOST, "PEERC"))]
             time.sleep(SETTLE_SECONDS + 3)
-            before = {"ours": thread_costs(program.pid), "iptux": thread_costs(iptux.pid)}
+            before = thread_costs(program.pid)
             reads_before = self.udp_counters()["InDatagrams"]
             perf = subprocess.Popen(["perf", "stat", "-x", ",", "-e", "task-clock,context-switches", "-p",
                                      str(program.pid), "--", "sleep", str(self.args.idle_seconds)],
@@ -285,22 +224,17 @@ class Bench:
             perf_text = perf.communicate()[1]
             elapsed = time.monotonic() - started
             reads = self.udp_counters()["InDatagrams"] - reads_before
-            after = {"ours": thread_costs(program.pid), "iptux": thread_costs(iptux.pid)}
-            pids = {"ours": program.pid, "iptux": iptux.pid}
-            for who in runs:
-                threads = {}
-                for tid, (name, run_ns, switches) in after[who].items():
-                    start = before[who].get(tid, (name, 0, 0))
-                    threads[tid] = (name, run_ns - start[1], switches - start[2])
-                cpu_ns = sum(cost for _, cost, _ in threads.values())
-                runs[who].append({"seconds": elapsed, "cpu_percent": 100 * cpu_ns / 1e9 / elapsed,
-                                  "switches": sum(s for _, _, s in threads.values()),
-                                  "main_switches": threads[str(pids[who])][2], "threads": threads,
-                                  "datagrams_read": reads if who == "ours" else None,
-                                  "perf": perf_text if who == "ours" else None})
-            log(f"idle: ours {runs['ours'][-1]['cpu_percent']:.4f}% {runs['ours'][-1]['threads']}, "
-                f"{reads} datagrams read; iptux {runs['iptux'][-1]['cpu_percent']:.4f}%")
-            for child in announcers + [iptux, program]:
+            threads = {}
+            for tid, (name, run_ns, switches) in thread_costs(program.pid).items():
+                start = before.get(tid, (name, 0, 0))
+                threads[tid] = (name, run_ns - start[1], switches - start[2])
+            cpu_ns = sum(cost for _, cost, _ in threads.values())
+            runs.append({"seconds": elapsed, "cpu_percent": 100 * cpu_ns / 1e9 / elapsed,
+                         "switches": sum(s for _, _, s in threads.values()),
+                         "main_switches": threads[str(program.pid)][2], "threads": threads,
+                         "datagrams_read": reads, "perf": perf_text})
+            log(f"idle: {runs[-1]['cpu_percent']:.4f}% {runs[-1]['threads']}, {reads} datagrams read")
+            for child in announcers + [program]:
                 kill_group(child)
         self.results["idle"] = runs
 
@@ -317,10 +251,10 @@ class Bench:
         output = pinger.communicate(timeout=60)[0]
         return json.loads(output.strip().splitlines()[-1])["samples"]
 
-    def start_and_settle(self):
+    def start_and_settle(self, extra_env=None):
         """Starts the program and returns once its start-up splash panel has gone."""
         watch = self.map_watch("Net Hosts")
-        program = self.start_program()
+        program = self.start_program(extra_env=extra_env)
         started = time.monotonic()
         watch.communicate(timeout=20)
         return program, started
@@ -340,7 +274,7 @@ class Bench:
         # While the splash panel is up every datagram also rewrites its status line.
         self.settle(started)
         floods = []
-        senders = [FLOOD_HOST, PEER_B_HOST, PEER_C_HOST, IPTUX_HOST][:self.args.flooders]
+        senders = [FLOOD_HOST, PEER_B_HOST, PEER_C_HOST, PEER_D_HOST][:self.args.flooders]
         for _ in range(self.args.repeats):
             before = self.udp_counters()
             begun = time.time()
@@ -415,6 +349,16 @@ class Bench:
         log(f"soak: {self.results['soak']}")
 
 
+    # 7. Many copies on one LAN
+
+    def crowd(self):
+        crowd = Crowd(self.args, self.folder, self.program, self.tools)
+        try:
+            self.results["crowd"] = crowd.run()
+        finally:
+            crowd.close()
+
+
 # The table
 
 def spread(values, digits=1):
@@ -440,46 +384,34 @@ def below(value, limit):
 def table(results, args):
     rows = []
 
-    def row(figure, ours, theirs=None, target="", met=None, digits=1):
-        text, middle = spread(ours, digits) if isinstance(ours, list) else (ours, None)
-        peer_text, peer_middle = spread(theirs, digits) if theirs else ("-", None)
-        ratio = f"{middle / peer_middle:.2f}" if middle is not None and peer_middle else "-"
+    def row(figure, values, target="", met=None, digits=1):
+        text = spread(values, digits)[0] if isinstance(values, list) else values
         verdict = "" if met is None else ("met" if met else "MISSED")
-        rows.append((figure, text, peer_text, ratio, target, verdict))
+        rows.append((figure, text, target, verdict))
 
     if "start_up" in results:
-        ours, iptux = results["start_up"]["ours"], results["start_up"]["iptux"]
-        pick = lambda runs, key: [r[key] for r in runs]
-        presence = pick(ours, "presence_ms")
-        row("start-up: exec to first presence on the bridge, ms", presence, pick(iptux, "presence_ms"),
-            "<= 150", below(middle(presence), 150))
-        row("start-up: exec to first info reply (socket serving), ms", pick(ours, "reply_ms"))
-        mapped = pick(ours, "mapped_ms")
-        row("start-up: exec to \"Net Hosts\" mapped, ms", mapped, pick(iptux, "mapped_ms"), "<= 300",
-            below(middle(mapped), 300))
-        rss = [r["rss_kib"] / 1024 for r in ours if r["rss_kib"]]
-        peer_rss = [r["rss_kib"] / 1024 for r in iptux if r["rss_kib"]]
-        row(f"footprint: RSS {SETTLE_SECONDS} s after exec, MiB", rss, peer_rss, "<= 0.6 x iptux",
-            bool(peer_rss) and below(middle(rss), 0.6 * middle(peer_rss)))
-        # Resident memory less the pages of shared libraries and fonts: what the process itself holds.
-        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in ours
-                                                              if r["anonymous_kib"]],
-            [r["anonymous_kib"] / 1024 for r in iptux if r["anonymous_kib"]])
+        runs = results["start_up"]
+        pick = lambda key: [r[key] for r in runs]
+        presence = pick("presence_ms")
+        row("start-up: exec to first presence on the bridge, ms", presence, "<= 150",
+            below(middle(presence), 150))
+        row("start-up: exec to first info reply (socket serving), ms", pick("reply_ms"))
+        mapped = pick("mapped_ms")
+        row("start-up: exec to \"Net Hosts\" mapped, ms", mapped, "<= 300", below(middle(mapped), 300))
+        memory_rows(row, f"footprint {SETTLE_SECONDS} s after exec", runs)
     if "loaded" in results:
         loaded = results["loaded"]
         windows = {r["chat_windows"] for r in loaded}
-        row(f"footprint: RSS, 64 hosts + {'/'.join(map(str, sorted(windows)))} chat windows, MiB",
-            [r["rss_kib"] / 1024 for r in loaded])
-        row("footprint: of which anonymous (RssAnon), MiB", [r["anonymous_kib"] / 1024 for r in loaded])
+        memory_rows(row, f"footprint, 64 hosts + {'/'.join(map(str, sorted(windows)))} chat windows", loaded)
     if "idle" in results:
-        ours, iptux = results["idle"]["ours"], results["idle"]["iptux"]
-        cpu = [r["cpu_percent"] for r in ours]
-        row(f"idle: CPU over {args.idle_seconds} s, 3 peers, %", cpu, [r["cpu_percent"] for r in iptux],
-            "< 0.1", statistics.median(cpu) < 0.1, digits=4)
-        row(f"idle: context switches over {args.idle_seconds} s, all threads", [r["switches"] for r in ours],
-            [r["switches"] for r in iptux], digits=0)
-        expected = [args.idle_seconds / TICK_SECONDS + r["datagrams_read"] for r in ours]
-        extra = [r["main_switches"] - e for r, e in zip(ours, expected)]
+        runs = results["idle"]
+        cpu = [r["cpu_percent"] for r in runs]
+        row(f"idle: CPU over {args.idle_seconds} s, 3 peers, %", cpu, "< 0.1", statistics.median(cpu) < 0.1,
+            digits=4)
+        row(f"idle: context switches over {args.idle_seconds} s, all threads", [r["switches"] for r in runs],
+            digits=0)
+        expected = [args.idle_seconds / TICK_SECONDS + r["datagrams_read"] for r in runs]
+        extra = [r["main_switches"] - e for r, e in zip(runs, expected)]
         row("idle: main-thread switches beyond ticks + datagrams read", extra, target="<= 0",
             met=statistics.median(extra) <= 0, digits=0)
     if "throughput" in results:
@@ -508,15 +440,100 @@ def table(results, args):
         row("soak: peak RSS above the first minute's, MiB", f"{soak['peak_growth_kib'] / 1024:.2f}")
         row("soak: info requests answered", f"{soak['requests'] - soak['unanswered']} of {soak['requests']}"
             f", slowest {soak['rtt_max_ms']:.1f} ms", target="all", met=soak["unanswered"] == 0 and soak["alive"])
+    if "crowd" in results:
+        crowd_rows(row, results["crowd"])
 
-    headers = ("figure", "ours: median (min-max)", "iptux", "ratio", "target", "")
+    tables = [aligned(("figure", "median (min-max)", "target", ""), rows)] if rows else []
+    if "footprint_trials" in results:
+        tables.append(footprint_trials_table(results["footprint_trials"]))
+    return "\n\n".join(tables)
+
+
+def crowd_rows(row, crowd):
+    what = f"crowd of {crowd['copies']}, {crowd['seconds']:.0f} s"
+    copies = crowd["copy_results"]
+    row(f"{what}: copies running at the end", f"{crowd['alive']} of {crowd['copies']}", "all",
+        crowd["alive"] == crowd["copies"])
+    # The listener's hosts window is hidden until the ring shows it.
+    shown = [c for c in copies if c["shown_from_start"]]
+    lines = crowd["expected_lines"]
+    steady = sum(1 for c in shown if c["fewest_lines"] == c["most_lines"] == lines)
+    row(f"{what}: lists at {lines} lines all the time", f"{steady} of {len(shown)}", "all", steady == len(shown))
+    flickered = sum(1 for c in shown if c["height_changes"] > 0)
+    row(f"{what}: lists whose height changed (flicker)", f"{flickered} of {len(shown)}", "0", flickered == 0)
+    for phase, which in (("first", "the first"), ("rest", "the other")):
+        growth = crowd["growth"][phase]
+        if not growth["copies"]:
+            continue
+        desktop = ", ".join(f"{name} {percent:.0f} %" for name, percent in growth["desktop_cpu_percent"].items())
+        row(f"{what}: {which} {growth['copies']} started, s until every list showed {lines} lines",
+            f"{growth['seconds']:.1f}" + (f", {growth['short']} still short" if growth["short"] else "") +
+            f"; meanwhile {desktop}")
+    row(f"{what}: CPU per copy, %", [c["cpu_percent"] for c in copies], digits=3)
+    for program, percent in crowd["desktop_cpu_percent"].items():
+        row(f"{what}: CPU of the desktop's {program}, %", f"{percent:.1f}")
+    row(f"{what}: the machine's load average at the end", f"{crowd['load_average']:.1f}")
+    before = crowd["machine_before"]
+    row(f"{what}: the machine's CPUs before the copies started: busy, stolen, %",
+        f"{before['busy']:.0f}, {before['steal']:.0f}")
+    for share, said in (("busy", "busy"), ("steal", "stolen by the hypervisor")):
+        row(f"{what}: the machine's CPUs {said}, each second, %", [s[share] for s in crowd["each_second"]], digits=0)
+    for key, name in MEMORY_FIGURES[:3]:
+        row(f"{what}: {name} memory per copy, MiB", [c[key] / 1024 for c in copies])
+    row(f"{what}: datagrams sent onto the bridge per s, all copies", f"{crowd['sent_per_s']:.1f}")
+    row(f"{what}: frames into the bridge, each second", [s["frames"] for s in crowd["each_second"]], digits=0)
+    row(f"{what}: datagrams each copy read per s", [c["read_per_s"] for c in copies])
+    row(f"{what}: datagrams dropped at full sockets, all copies", f"{sum(c['dropped'] for c in copies)}")
+    for action, said in (("chat", "chat line: Enter at copy 1 to its chat window shown at copy 2, ms"),
+                         ("ring", "ring: \"R\" at copy 1 to copy 2's hosts window shown, ms")):
+        outcome = crowd[action]
+        if outcome.get("ms") is None:
+            row(f"{what}: {said}", outcome.get("error", "never shown"), "shown", False)
+        else:
+            clicks = f", the host menu at click {outcome['clicks']}" if "clicks" in outcome else ""
+            row(f"{what}: {said}", f"{outcome['ms']:.1f}{clicks}", "shown", outcome.get("at_listener", True))
+
+
+MEMORY_FIGURES = (("rss_kib", "RSS"), ("private_kib", "private"), ("pss_kib", "proportional (Pss)"),
+                  ("anonymous_kib", "of which anonymous"))
+
+
+def memory_rows(row, what, readings):
+    for key, name in MEMORY_FIGURES:
+        row(f"{what}: {name}, MiB", [r[key] / 1024 for r in readings])
+    # Private and proportional memory count Qt's pages as the program's own only while no other
+    # process maps them.
+    row(f"{what}: other Qt processes meanwhile", [r["qt_neighbours"] for r in readings], digits=0)
+
+
+def footprint_trials_table(results):
+    """Medians per trial and what each saves against the first, then the first's memory by mapping."""
+    medians = {label: {key: statistics.median(r[key] for r in readings) / 1024 for key, _ in MEMORY_FIGURES}
+               for label, readings in results["trials"].items()}
+    first = next(iter(medians.values()))
+    names = [name for _, name in MEMORY_FIGURES]
+    # Private and proportional memory depend on the other Qt processes that ran meanwhile.
+    neighbours = {label: statistics.median(r["qt_neighbours"] for r in readings)
+                  for label, readings in results["trials"].items()}
+    trial_rows = [(label, *(f"{figures[key]:.2f}" for key, _ in MEMORY_FIGURES),
+                   *(f"{(first[key] - figures[key]) * 1024:+.0f}" for key in ("rss_kib", "anonymous_kib")),
+                   f"{neighbours[label]:.0f}")
+                  for label, figures in medians.items()]
+    kinds = sorted(results["by_kind"].items(), key=lambda item: -item[1]["rss_kib"])
+    kind_rows = [(kind, *(f"{figures[key] / 1024:.2f}" for key, _ in MEMORY_FIGURES)) for kind, figures in kinds]
+    return (aligned(("footprint trial, medians in MiB", *names, "RSS saved, KiB", "anonymous saved, KiB",
+                     "other Qt processes"), trial_rows)
+            + "\n\n" + aligned(("as started, by mapping, MiB", *names), kind_rows))
+
+
+def aligned(headers, rows):
     widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(len(headers))]
     lines = ["  ".join(str(cell).ljust(width) for cell, width in zip(line, widths)).rstrip()
              for line in [headers, tuple("-" * w for w in widths)] + rows]
     return "\n".join(lines)
 
 
-FIGURES = ["start_up", "loaded_footprint", "idle", "throughput", "round_trip", "soak"]
+FIGURES = ["start_up", "loaded_footprint", "footprint_trials", "idle", "throughput", "round_trip", "soak", "crowd"]
 
 
 def main():
@@ -529,11 +546,27 @@ def main():
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--flood-seconds", type=int, default=5)
     parser.add_argument("--soak-seconds", type=int, default=120)
+    parser.add_argument("--copies", type=int, default=200, help=f"copies in the crowd, 2 to {MOST_COPIES}")
+    parser.add_argument("--crowd-seconds", type=int, default=60)
     parser.add_argument("--only", default=",".join(FIGURES), help="comma-separated: " + ",".join(FIGURES))
     parser.add_argument("--results", help="also write every measurement as JSON here")
     parser.add_argument("--table-from", help="print the table of a results file written before, and run nothing")
     parser.add_argument("--profile", help="record the program with perf during the first flood, to this file")
+    parser.add_argument("--check-arguments", action="store_true",
+                        help="only check the arguments, so that a mistyped one is refused before the build")
     args = parser.parse_args()
+    args.only = args.only.split(",")
+    unknown = [figure for figure in args.only if figure not in FIGURES]
+    if unknown:
+        print(f"unknown figure {', '.join(map(repr, unknown))}: the figures are {', '.join(FIGURES)}",
+              file=sys.stderr)
+        sys.exit(2)
+    if not 2 <= args.copies <= MOST_COPIES:
+        print(f"--copies must be 2 to {MOST_COPIES}: a chat needs two copies, and the test network has "
+              f"addresses for {MOST_COPIES} hosts", file=sys.stderr)
+        sys.exit(2)
+    if args.check_arguments:
+        return
     if args.table_from:
         print(table(json.loads(Path(args.table_from).read_text()), args))
         return
@@ -545,7 +578,7 @@ def main():
     bench = None
     try:
         bench = Bench(args, folder)
-        for figure in args.only.split(","):
+        for figure in args.only:
             getattr(bench, figure)()
     finally:
         if bench:

@@ -11,16 +11,19 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BENCH_BUILD_DIR:-$root/build-bench}
 
+# A mistyped argument is refused now rather than after the set-up and the build.
+python3 "$root/bench/run_benchmarks.py" --build "$build_dir" --check-arguments "$@"
 "$root/scripts/setup.sh" bench
 # Symbols only, for perf and callgrind: the code is that of the release build.
 BUILD_DIR=$build_dir PRESET=bench "$root/scripts/build.sh" >/dev/null
 
 mkdir -p "$build_dir/bench"
-declare -A libraries=([map_watch]=-lX11)
-for tool in datagram_peer map_watch exec_stamp; do
+declare -A libraries=([map_watch]=-lX11 [height_watch]=-lX11)
+for tool in datagram_peer map_watch height_watch exec_stamp; do
     source_file=$root/bench/$tool.cpp
-    [ "$build_dir/bench/$tool" -nt "$source_file" ] && continue
-    g++ -std=c++20 -O2 -Wall -Wextra -o "$build_dir/bench/$tool" "$source_file" ${libraries[$tool]:-}
+    tool_file=$build_dir/bench/$tool
+    [ "$tool_file" -nt "$source_file" ] && [ "$tool_file" -nt "$root/bench/window_watch.h" ] && continue
+    g++ -std=c++20 -O2 -Wall -Wextra -o "$tool_file" "$source_file" ${libraries[$tool]:-}
 done
 
 # In a mount namespace of its own with a private /tmp/.X11-unix: the programs in the test hosts

@@ -15,7 +15,7 @@ test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb i
                g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine nsis)
 windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis)
 bench_packages=(iproute2 util-linux python3 xvfb icewm xdotool x11-utils dbus-daemon libx11-dev
-                linux-perf valgrind iptux)
+                linux-perf valgrind)
 
 case "${1:-run}" in
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
