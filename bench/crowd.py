@@ -21,6 +21,7 @@ LIST_LIMIT = 64  # the host table's size: no list shows more
 MOST_COPIES = 254  # testnet.sh gives host N the address 198.18.0.N/24
 TALKER, LISTENER = 1, 2  # copy 1 chats with copy 2 and rings it
 TALKER_PLACE = (400, 0)  # the talker's hosts window, clear of the others at (0, 0)
+CHAT_PLACE = (700, 100)  # the talker's chat window when it rings, clear of every hosts window
 CHAT_AT, RING_AT = 0.25, 0.5  # when in the run the chat line and the ring go, as parts of it
 SCREEN = "1280x1024x24"  # high enough for a 64-line hosts window under its caption
 CLOCK_TICKS = 100  # of /proc/PID/stat's times
@@ -273,6 +274,9 @@ class Crowd:
     def ring(self):
         """Clicks the "R" button of the talker's chat window; returns the ms to the listener's
         hosts window on the screen."""
+        # The chat window opens beside its owner, whose 64 lines, always on top, cover it: it is
+        # moved clear of the hosts windows first, as a user would drag it.
+        self.x("xdotool", "windowmove", "--sync", self.chat_window, *CHAT_PLACE)
         geometry = self.x("xdotool", "getwindowgeometry", "--shell", self.chat_window)
         size = dict(line.split("=") for line in geometry.splitlines())
         # The window is its template's size in dialog units; "R" is centred on RING_BUTTON of it.
@@ -332,6 +336,8 @@ class Crowd:
     def grow(self, numbers, timeout):
         """Starts the copies and waits until every shown list has its lines: how long that took,
         how many lists were still short when the wait ended, and what the desktop spent."""
+        if not numbers:
+            return {"copies": 0}
         desktop = {process.args[0]: (process.pid, cpu_ticks(process.pid)) for process in self.desktop.processes}
         begun = time.monotonic()
         self.start_copies(numbers)
@@ -373,6 +379,7 @@ class Crowd:
         threads = sum(len(list(Path(f"/proc/{pid}/task").iterdir())) for pid in pids.values())
         copies = [dict(copy=n, cpu_percent=100 * ticks[n] / CLOCK_TICKS / elapsed, **memory[n],
                        read_per_s=datagrams[n]["InDatagrams"] / elapsed, dropped=datagrams[n]["RcvbufErrors"],
+                       sent_per_s=datagrams[n]["OutDatagrams"] / elapsed,
                        **self.list_record(pids[n], start_ns, end_ns)) for n in pids]
         sent = sum(counters["OutDatagrams"] for counters in datagrams.values())
         empty, line = self.windows.read().scale()
