@@ -492,8 +492,8 @@ def crowd_rows(row, crowd):
         if outcome.get("ms") is None:
             row(f"{what}: {said}", outcome.get("error", "never shown"), "shown", False)
         else:
-            clicks = f", the host menu at click {outcome['clicks']}" if "clicks" in outcome else ""
-            row(f"{what}: {said}", f"{outcome['ms']:.1f}{clicks}", "shown", outcome.get("at_listener", True))
+            tries = f", the chat window opened at try {outcome['tries']}" if "tries" in outcome else ""
+            row(f"{what}: {said}", f"{outcome['ms']:.1f}{tries}", "shown", outcome.get("at_listener", True))
 
 
 MEMORY_FIGURES = (("rss_kib", "RSS"), ("private_kib", "private"), ("pss_kib", "proportional (Pss)"),
