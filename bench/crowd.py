@@ -21,6 +21,7 @@ LIST_LIMIT = 64  # the host table's size: no list shows more
 MOST_COPIES = 254  # testnet.sh gives host N the address 198.18.0.N/24
 TALKER, LISTENER = 1, 2  # copy 1 chats with copy 2 and rings it
 TALKER_PLACE = (400, 0)  # the talker's hosts window, clear of the others at (0, 0)
+CHAT_PLACE = (700, 100)  # the talker's chat window when it rings, clear of every hosts window
 CHAT_AT, RING_AT = 0.25, 0.5  # when in the run the chat line and the ring go, as parts of it
 SCREEN = "1280x1024x24"  # high enough for a 64-line hosts window under its caption
 CLOCK_TICKS = 100  # of /proc/PID/stat's times
@@ -30,7 +31,7 @@ SERVER_OPTIONS = ["-maxclients", "512"]
 # them all, and they should not be what runs short of the machine's time.
 DESKTOP_NICENESS = -10
 TICK_SECONDS = 3
-CLICKS = 3  # on the listener's line, for the host menu
+TRIES = 3  # at choosing Chat for the listener
 CHAT_TEMPLATE = (227, 97)  # the chat window's size in dialog units
 RING_BUTTON = (10, 86)  # the centre of its "R" button, at (4, 80) and 12 by 12
 EVENT = re.compile(r"^(?:(height|mapped|unmapped) )?window=(\S+)(?: pid=(\d+))? ns=(\d+)(?: height=(-?\d+))?$")
@@ -218,8 +219,18 @@ class Crowd:
             time.sleep(0.05)
         return None
 
-    def titled(self, title):
-        return lambda: next(iter(self.x("xdotool", "search", "--name", f"^{re.escape(title)}$").split()), None)
+    def watch_map(self, title, timeout_s):
+        """Starts map_watch for a window title; call the result for (moment mapped, window),
+        (0, "0x0") when none came. Searching the desktop's windows by title asks the X server about
+        each of them and takes seconds with two hundred copies; the watch is told of the map."""
+        watch = subprocess.Popen(["chrt", "-f", "50", str(self.tools / "map_watch"), title, str(timeout_s * 1000)],
+                                 env=self.tool_env(), stdout=subprocess.PIPE, text=True)
+        watch.stdout.readline()
+
+        def outcome():
+            found = re.search(r"mapped=(\d+) window=(\S+)", watch.communicate(timeout=timeout_s + 10)[0])
+            return int(found.group(1)), found.group(2)
+        return outcome
 
     def popup_of(self, pid):
         """A popup menu is a window of its own on the root, named after the program: its
@@ -232,47 +243,57 @@ class Crowd:
             return None
         return find
 
-    def chat(self):
-        """Picks the listener in the talker's list, chooses Chat, types a line and sends it;
-        returns the ms from Enter to the listener's chat window on the screen."""
-        talker_pid, listener_pid = self.processes[TALKER].pid, self.processes[LISTENER].pid
+    def open_chat(self):
+        """Picks the listener in the talker's list and chooses Chat in the host menu; the talker's
+        chat window and the number of tries it took, or None."""
+        talker_pid = self.processes[TALKER].pid
         talker_window = self.windows.read().window_of(talker_pid)
         empty, line = self.windows.scale()
+        listener_name = COPY_NAME.format(LISTENER)
         self.x("xdotool", "windowactivate", "--sync", talker_window)
-        # The talker's table holds the first copies, so the listener's name is its second line. A
-        # click that opens no menu is tried again, as a user would.
-        for clicks in range(1, CLICKS + 1):
+        # The talker's table holds the first copies, so the listener's name is its second line.
+        # A try that opens no menu, or whose Chat opens no window, is made again, as a user would:
+        # a list full with hosts left out is refilled for every presence of one of them, and a
+        # refill between the click and the host menu's reading of the selection clears it.
+        for tries in range(1, TRIES + 1):
             self.x("xdotool", "mousemove", "--window", talker_window, 40, empty // 2 + line + line // 2, "click", 1)
             menu = self.await_window(self.popup_of(talker_pid), timeout=20)
-            if menu is not None:
-                break
-            self.x("xdotool", "key", "Escape")
-        else:
-            return {"error": f"no host menu opened after {CLICKS} clicks"}
-        # "Chat" is the first of the menu's three items.
-        width, height, left, top = menu
-        self.x("xdotool", "mousemove", left + width // 3, top + height // 6, "click", 1)
-        listener_name, talker_name = COPY_NAME.format(LISTENER), COPY_NAME.format(TALKER)
-        self.chat_window = self.await_window(self.titled(f"Chat Window ({listener_name})"), timeout=30)
+            if menu is None:
+                self.x("xdotool", "key", "Escape")
+                continue
+            # "Chat" is the first of the menu's three items.
+            width, height, left, top = menu
+            opened = self.watch_map(f"Chat Window ({listener_name})", 15)
+            self.x("xdotool", "mousemove", left + width // 3, top + height // 6, "click", 1)
+            mapped, window = opened()
+            if mapped:
+                return window, tries
+        return None, TRIES
+
+    def chat(self):
+        """Opens a chat window at the talker for the listener, types a line and sends it; returns
+        the ms from Enter to the listener's chat window on the screen."""
+        listener_pid = self.processes[LISTENER].pid
+        talker_name = COPY_NAME.format(TALKER)
+        self.chat_window, tries = self.open_chat()
         if self.chat_window is None:
-            return {"error": "no chat window opened at the talker"}
+            return {"error": f"no chat window opened at the talker in {tries} tries"}
         self.x("xdotool", "windowactivate", "--sync", self.chat_window)
         self.x("xdotool", "type", "--delay", 10, f"a line from {talker_name}")
-        watch = subprocess.Popen(["chrt", "-f", "50", str(self.tools / "map_watch"),
-                                  f"Chat Window ({talker_name})", "30000"],
-                                 env=self.tool_env(), stdout=subprocess.PIPE, text=True)
-        watch.stdout.readline()
+        shown = self.watch_map(f"Chat Window ({talker_name})", 30)
         sent = time.time_ns()
         self.x("xdotool", "key", "Return")
-        mapped = int(re.search(r"mapped=(\d+)", watch.communicate(timeout=40)[0]).group(1))
-        shown = self.await_window(self.titled(f"Chat Window ({talker_name})"), timeout=30)
-        owner = int(self.x("xdotool", "getwindowpid", shown) or 0) if shown else 0
+        mapped, window = shown()
+        owner = int(self.x("xdotool", "getwindowpid", window) or 0) if mapped else 0
         return {"ms": (mapped - sent) / 1e6 if mapped else None, "at_listener": owner == listener_pid,
-                "clicks": clicks}
+                "tries": tries}
 
     def ring(self):
         """Clicks the "R" button of the talker's chat window; returns the ms to the listener's
         hosts window on the screen."""
+        # The chat window opens beside its owner, whose 64 lines, always on top, cover it: it is
+        # moved clear of the hosts windows first, as a user would drag it.
+        self.x("xdotool", "windowmove", "--sync", self.chat_window, *CHAT_PLACE)
         geometry = self.x("xdotool", "getwindowgeometry", "--shell", self.chat_window)
         size = dict(line.split("=") for line in geometry.splitlines())
         # The window is its template's size in dialog units; "R" is centred on RING_BUTTON of it.
@@ -332,6 +353,8 @@ class Crowd:
     def grow(self, numbers, timeout):
         """Starts the copies and waits until every shown list has its lines: how long that took,
         how many lists were still short when the wait ended, and what the desktop spent."""
+        if not numbers:
+            return {"copies": 0}
         desktop = {process.args[0]: (process.pid, cpu_ticks(process.pid)) for process in self.desktop.processes}
         begun = time.monotonic()
         self.start_copies(numbers)
@@ -373,6 +396,7 @@ class Crowd:
         threads = sum(len(list(Path(f"/proc/{pid}/task").iterdir())) for pid in pids.values())
         copies = [dict(copy=n, cpu_percent=100 * ticks[n] / CLOCK_TICKS / elapsed, **memory[n],
                        read_per_s=datagrams[n]["InDatagrams"] / elapsed, dropped=datagrams[n]["RcvbufErrors"],
+                       sent_per_s=datagrams[n]["OutDatagrams"] / elapsed,
                        **self.list_record(pids[n], start_ns, end_ns)) for n in pids]
         sent = sum(counters["OutDatagrams"] for counters in datagrams.values())
         empty, line = self.windows.read().scale()

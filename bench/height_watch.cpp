@@ -80,13 +80,6 @@ struct Watch {
     }
 };
 
-// A window can go between its creation event and our questions about it: that is no failure of
-// the watch, and the window is simply not followed.
-int ignoreError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,7 +93,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "height_watch: cannot open the display\n");
         return 1;
     }
-    XSetErrorHandler(ignoreError);
+    XSetErrorHandler(ignoreWindowErrors);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     Watch watch{display, argv[1], {}};
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);

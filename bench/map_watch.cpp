@@ -1,7 +1,8 @@
 // Waits for a window with the given title to be mapped on the X display and prints
-// mapped=NS, the CLOCK_REALTIME at which the server's MapNotify for it reached us.
+// mapped=NS, the CLOCK_REALTIME at which the server's MapNotify for it reached us, and the window.
 //
-//   map_watch TITLE [TIMEOUT_MS]      prints "ready" once it watches, then mapped=NS (0: none)
+//   map_watch TITLE [TIMEOUT_MS]      prints "ready" once it watches, then mapped=NS window=W
+//                                     (NS 0 and W 0x0: none)
 //
 // Every new top-level window is watched for its own map event, so the watch also sees windows
 // that the window manager maps inside a frame of its own.
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "map_watch: cannot open the display\n");
         return 1;
     }
+    XSetErrorHandler(ignoreWindowErrors);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
     std::printf("ready\n");
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
 
     const std::int64_t deadline = nowNs(CLOCK_MONOTONIC) + timeoutMs * 1000000;
     std::int64_t mapped = 0;
+    Window window = 0;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     while (mapped == 0 && nowNs(CLOCK_MONOTONIC) < deadline) {
         if (XPending(display) == 0) {
@@ -51,13 +54,17 @@ int main(int argc, char** argv)
             // window mapped: later than the truth, never earlier.
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display, created, &attributes) &&
-                attributes.map_state != IsUnmapped && titleOf(display, created) == wanted)
+                attributes.map_state != IsUnmapped && titleOf(display, created) == wanted) {
                 mapped = nowNs(CLOCK_REALTIME);
+                window = created;
+            }
         }
-        if (event.type == MapNotify && titleOf(display, event.xmap.window) == wanted)
+        if (event.type == MapNotify && titleOf(display, event.xmap.window) == wanted) {
             mapped = arrived;
+            window = event.xmap.window;
+        }
     }
-    std::printf("mapped=%lld\n", static_cast<long long>(mapped));
+    std::printf("mapped=%lld window=0x%lx\n", static_cast<long long>(mapped), window);
     XCloseDisplay(display);
     return mapped != 0 ? 0 : 1;
 }

@@ -483,6 +483,8 @@ def crowd_rows(row, crowd):
     row(f"{what}: datagrams sent onto the bridge per s, all copies", f"{crowd['sent_per_s']:.1f}")
     row(f"{what}: frames into the bridge, each second", [s["frames"] for s in crowd["each_second"]], digits=0)
     row(f"{what}: datagrams each copy read per s", [c["read_per_s"] for c in copies])
+    # One presence per 3 s tick: a copy that fell silent for a while sent fewer.
+    row(f"{what}: datagrams each copy sent per s", [c["sent_per_s"] for c in copies], digits=3)
     row(f"{what}: datagrams dropped at full sockets, all copies", f"{sum(c['dropped'] for c in copies)}")
     for action, said in (("chat", "chat line: Enter at copy 1 to its chat window shown at copy 2, ms"),
                          ("ring", "ring: \"R\" at copy 1 to copy 2's hosts window shown, ms")):
@@ -490,8 +492,8 @@ def crowd_rows(row, crowd):
         if outcome.get("ms") is None:
             row(f"{what}: {said}", outcome.get("error", "never shown"), "shown", False)
         else:
-            clicks = f", the host menu at click {outcome['clicks']}" if "clicks" in outcome else ""
-            row(f"{what}: {said}", f"{outcome['ms']:.1f}{clicks}", "shown", outcome.get("at_listener", True))
+            tries = f", the chat window opened at try {outcome['tries']}" if "tries" in outcome else ""
+            row(f"{what}: {said}", f"{outcome['ms']:.1f}{tries}", "shown", outcome.get("at_listener", True))
 
 
 MEMORY_FIGURES = (("rss_kib", "RSS"), ("private_kib", "private"), ("pss_kib", "proportional (Pss)"),

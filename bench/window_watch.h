@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <string>
 
+// A window can go between its creation event and a watch's questions about it: that is no
+// failure of the watch, which then simply does not follow it.
+inline int ignoreWindowErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 inline std::int64_t nowNs(clockid_t clock)
 {
     timespec now{};
