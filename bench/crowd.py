@@ -234,11 +234,13 @@ class Crowd:
 
     def popup_of(self, pid):
         """A popup menu is a window of its own on the root, named after the program: its
-        geometry (width, height, x, y) when the process has one open."""
+        geometry (width, height, x, y) once the process has one on the screen. The window exists
+        before it is mapped, and a click then would fall through to the list beneath."""
         def find():
             for line in self.x("xwininfo", "-root", "-children").splitlines():
                 found = re.match(r'^\s*(0x[0-9a-f]+) "quillmere": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
-                if found and int(found.group(2)) > 1 and self.x("xdotool", "getwindowpid", found.group(1)) == str(pid):
+                if (found and int(found.group(2)) > 1 and self.x("xdotool", "getwindowpid", found.group(1)) == str(pid)
+                        and "IsViewable" in self.x("xwininfo", "-id", found.group(1))):
                     return tuple(int(value) for value in found.groups()[1:])
             return None
         return find
