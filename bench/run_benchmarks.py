@@ -476,9 +476,9 @@ def crowd_rows(row, crowd):
     before = crowd["machine_before"]
     row(f"{what}: the machine's CPUs before the copies started: busy, stolen, accounted, %",
         f"{before['busy']:.0f}, {before['steal']:.0f}, {before['accounted']:.0f}")
-    for share, said in (("busy", "busy"), ("steal", "stolen by the hypervisor"),
-                        ("accounted", "time accounted at all (the rest: the whole machine paused)")):
-        row(f"{what}: the machine's CPUs {said}, each second, %", [s[share] for s in crowd["each_second"]], digits=0)
+    for share, said in (("busy", "CPUs busy"), ("steal", "CPUs stolen by the hypervisor"),
+                        ("accounted", "CPU time accounted (less: the machine was paused)")):
+        row(f"{what}: the machine's {said}, each second, %", [s[share] for s in crowd["each_second"]], digits=0)
     for key, name in MEMORY_FIGURES[:3]:
         row(f"{what}: {name} memory per copy, MiB", [c[key] / 1024 for c in copies])
     row(f"{what}: datagrams sent onto the bridge per s, all copies", f"{crowd['sent_per_s']:.1f}")
