@@ -52,10 +52,13 @@ def machine_times():
     return working, steal, working + steal + idle + iowait
 
 
-def machine_shares(before, after):
-    """Per cent of the machine's CPU time between two readings: working, and stolen."""
+def machine_shares(before, after, seconds):
+    """Per cent of the machine's CPU time between two readings: working, stolen, and how much of
+    the time between them the kernel accounted at all (less when the hypervisor paused the whole
+    machine)."""
     total = max(1, after[2] - before[2])
-    return {"busy": 100 * (after[0] - before[0]) / total, "steal": 100 * (after[1] - before[1]) / total}
+    return {"busy": 100 * (after[0] - before[0]) / total, "steal": 100 * (after[1] - before[1]) / total,
+            "accounted": 100 * (after[2] - before[2]) / (seconds * os.cpu_count() * CLOCK_TICKS)}
 
 
 class EverySecond(threading.Thread):
@@ -72,7 +75,8 @@ class EverySecond(threading.Thread):
         before, cpu_before, at = self.sent(), machine_times(), time.monotonic()
         while not self.stopping.wait(1.0):
             now, cpu_now, then = self.sent(), machine_times(), time.monotonic()
-            self.samples.append({"frames": (now - before) / (then - at), **machine_shares(cpu_before, cpu_now)})
+            self.samples.append({"frames": (now - before) / (then - at),
+                                 **machine_shares(cpu_before, cpu_now, then - at)})
             before, cpu_before, at = now, cpu_now, then
 
     def stop(self):
@@ -335,9 +339,9 @@ class Crowd:
                        check=True)
         log(f"crowd: {self.copies} hosts up in {time.monotonic() - began:.1f} s")
         # How busy the machine is without the crowd: it is shared.
-        before = machine_times()
+        before, at = machine_times(), time.monotonic()
         time.sleep(5)
-        self.machine_before = machine_shares(before, machine_times())
+        self.machine_before = machine_shares(before, machine_times(), time.monotonic() - at)
         # Real-time priority: the heights are stamped when the watch reads them, and two hundred
         # copies keep the machine busy.
         self.watch = subprocess.Popen(["chrt", "-f", "50", str(self.tools / "height_watch"), "Net Hosts"],

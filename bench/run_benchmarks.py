@@ -474,10 +474,11 @@ def crowd_rows(row, crowd):
         row(f"{what}: CPU of the desktop's {program}, %", f"{percent:.1f}")
     row(f"{what}: the machine's load average at the end", f"{crowd['load_average']:.1f}")
     before = crowd["machine_before"]
-    row(f"{what}: the machine's CPUs before the copies started: busy, stolen, %",
-        f"{before['busy']:.0f}, {before['steal']:.0f}")
-    for share, said in (("busy", "busy"), ("steal", "stolen by the hypervisor")):
-        row(f"{what}: the machine's CPUs {said}, each second, %", [s[share] for s in crowd["each_second"]], digits=0)
+    row(f"{what}: the machine's CPUs before the copies started: busy, stolen, accounted, %",
+        f"{before['busy']:.0f}, {before['steal']:.0f}, {before['accounted']:.0f}")
+    for share, said in (("busy", "CPUs busy"), ("steal", "CPUs stolen by the hypervisor"),
+                        ("accounted", "CPU time accounted (less: the machine was paused)")):
+        row(f"{what}: the machine's {said}, each second, %", [s[share] for s in crowd["each_second"]], digits=0)
     for key, name in MEMORY_FIGURES[:3]:
         row(f"{what}: {name} memory per copy, MiB", [c[key] / 1024 for c in copies])
     row(f"{what}: datagrams sent onto the bridge per s, all copies", f"{crowd['sent_per_s']:.1f}")
