@@ -7,8 +7,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "desktop/desktop_program.h"
+#include "support/bridge_capture.h"
 
 namespace {
 
@@ -27,20 +29,82 @@ void PrintTo(const StartPlace& place, std::ostream* out)
 
 class WindowPosition : public DesktopProgram, public ::testing::WithParamInterface<StartPlace> {
 protected:
-    void writeStartPlace()
+    void writeStartPlace(bool hidden = false)
     {
         program.writePreferences("[Host Window]\nX=" + std::to_string(GetParam().x) +
-                                 "\nY=" + std::to_string(GetParam().y) + "\nHide=0\n");
+                                 "\nY=" + std::to_string(GetParam().y) +
+                                 "\nHide=" + (hidden ? "1" : "0") + "\n");
     }
 
-    // Whether the saved file holds the start place.
+    // Whether the saved file holds the place.
+    static void expectPlaceIn(const std::string& saved, int x, int y)
+    {
+        EXPECT_NE(saved.find("X=" + std::to_string(x) + "\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("Y=" + std::to_string(y) + "\n"), std::string::npos) << saved;
+    }
     void expectStartPlaceIn(const std::string& saved)
     {
-        EXPECT_NE(saved.find("X=" + std::to_string(GetParam().x) + "\n"), std::string::npos)
-            << saved;
-        EXPECT_NE(saved.find("Y=" + std::to_string(GetParam().y) + "\n"), std::string::npos)
-            << saved;
+        expectPlaceIn(saved, GetParam().x, GetParam().y);
     }
+
+    // The corner of the window manager's frame around the window, once it has framed it.
+    std::optional<std::pair<int, int>> frameCorner(const DesktopWindow& window) const
+    {
+        std::optional<ScreenRect> frame;
+        waitFor([&] { return (frame = desktop->frame(now(window))).has_value(); });
+        if (!frame)
+            return std::nullopt;
+        return std::pair(frame->x, frame->y);
+    }
+    // Whether the frame's corner is at the point; a window manager may settle a frame a moment
+    // after it maps it, so the corner is the one it comes to, or the last one seen.
+    void expectFrameAt(const DesktopWindow& window, int x, int y) const
+    {
+        std::optional<std::pair<int, int>> corner;
+        waitFor([&] { return (corner = frameCorner(window)) == std::pair(x, y); });
+        ASSERT_TRUE(corner) << "the window manager never framed the window";
+        EXPECT_EQ(corner->first, x);
+        EXPECT_EQ(corner->second, y);
+    }
+
+    // The desktop, the start place in the preferences, and a watch on the program's
+    // announcements; why the test cannot run, or empty.
+    std::string prepareWatchedStart(bool hidden = false)
+    {
+        if (std::string reason = prepare(WindowManager::Icewm); !reason.empty())
+            return reason;
+        announcements.emplace(*net, 1);
+        EXPECT_EQ(announcements->failure(), "");
+        writeStartPlace(hidden);
+        return {};
+    }
+    // Every tick announces the program: the next announcement after the call is the next tick.
+    void awaitTick() const
+    {
+        EXPECT_TRUE(announcements->waitFor([](const CapturedDatagram& d) { return d.type() == 0; },
+                                           TICK_WAIT_MS, announcements->count()))
+            << "no tick came";
+    }
+    // Hides the window from the tray menu over one tick and shows it again over the next: every
+    // tick refits the window to its list.
+    void hideAndShowAcrossTicks(const DesktopWindow& window)
+    {
+        for (const bool shownAfter : {false, true}) {
+            chooseTrayItem(HIDE_HOSTS_WINDOW);
+            ASSERT_TRUE(waitFor([&] { return mapped(window) == shownAfter; }))
+                << "\"Hide hosts window\" did not " << (shownAfter ? "show" : "hide")
+                << " the window";
+            awaitTick();
+        }
+    }
+
+    static constexpr int TICK_WAIT_MS = 5000;
+    std::optional<BridgeCapture> announcements;
+    // How far from the frame's left edge a drag takes the caption.
+    static constexpr int CAPTION_GRIP = 80;
+    // How far the user moves the window.
+    static constexpr int MOVE_X = 150;
+    static constexpr int MOVE_Y = 100;
 
     // The hosts window once the first tick has listed the program's own name in it and so
     // recorded where the window stands; empty (and the test failed) when it never comes.
@@ -120,6 +184,71 @@ TEST_P(WindowPosition, HiddenAndShownAgainItKeepsItsPlace)
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
     expectStartPlaceIn(save());
+}
+
+// The frame stands where the file says, and stays there while the window is hidden and shown
+// again across ticks, round after round.
+TEST_P(WindowPosition, StandsWhereTheFileSaysWhenHiddenAcrossTicks)
+{
+    if (const std::string reason = prepareWatchedStart(); !reason.empty())
+        GTEST_SKIP() << reason;
+
+    startProgram();
+    const std::optional<DesktopWindow> window = awaitListingWindow();
+    ASSERT_TRUE(window);
+    expectFrameAt(*window, GetParam().x, GetParam().y);
+    const ScreenRect before = now(*window).rect;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        hideAndShowAcrossTicks(*window);
+        expectFrameAt(*window, GetParam().x, GetParam().y);
+        const ScreenRect after = now(*window).rect;
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y, before.y);
+        expectStartPlaceIn(save());
+    }
+}
+
+// A window started hidden comes up where one started shown stands.
+TEST_P(WindowPosition, StartedHiddenItShowsWhereTheFileSays)
+{
+    if (const std::string reason = prepareWatchedStart(true); !reason.empty())
+        GTEST_SKIP() << reason;
+
+    startProgram();
+    awaitTick();
+    chooseTrayItem(HIDE_HOSTS_WINDOW);
+    const std::optional<DesktopWindow> window = hostsWindow();
+    ASSERT_TRUE(window);
+    expectFrameAt(*window, GetParam().x, GetParam().y);
+    awaitTick();
+    expectFrameAt(*window, GetParam().x, GetParam().y);
+    expectStartPlaceIn(save());
+}
+
+// Moved by its user, the window keeps its new place when hidden and shown again, and that
+// place is the one saved.
+TEST_P(WindowPosition, MovedByTheUserItKeepsItsNewPlace)
+{
+    if (const std::string reason = prepareWatchedStart(); !reason.empty())
+        GTEST_SKIP() << reason;
+
+    startProgram();
+    const std::optional<DesktopWindow> window = awaitListingWindow();
+    ASSERT_TRUE(window);
+    const std::optional<std::pair<int, int>> start = frameCorner(*window);
+    ASSERT_TRUE(start);
+    // A grip on the caption's title, clear of its icon and of the frame's edges.
+    const int gripX = start->first + CAPTION_GRIP;
+    const int gripY = (start->second + now(*window).rect.y) / 2;
+    desktop->drag(gripX, gripY, gripX + MOVE_X, gripY + MOVE_Y);
+    const int movedX = start->first + MOVE_X;
+    const int movedY = start->second + MOVE_Y;
+    expectFrameAt(*window, movedX, movedY);
+    awaitTick();
+    hideAndShowAcrossTicks(*window);
+    expectFrameAt(*window, movedX, movedY);
+    expectPlaceIn(save(), movedX, movedY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, WindowPosition,

@@ -2,13 +2,11 @@
 // the window manager sees them: their properties, their stacking, their frames.
 #pragma once
 
-#include <QMargins>
 #include <QRect>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,15 +73,8 @@ protected:
     QRect desktopFrame(HWND window) const
     {
         const std::optional<DesktopWindow> shown = onDesktop(window);
-        // Left, right, top, bottom.
-        std::istringstream extents(property(window, "_NET_FRAME_EXTENTS"));
-        int left = 0, right = 0, top = 0, bottom = 0;
-        char comma = 0;
-        if (!shown || !(extents >> left >> comma >> right >> comma >> top >> comma >> bottom))
-            return {};
-        const ScreenRect& rect = shown->rect;
-        return QRect(rect.x, rect.y, rect.width, rect.height)
-            .marginsAdded(QMargins(left, top, right, bottom));
+        const std::optional<ScreenRect> frame = shown ? desktop.frame(*shown) : std::nullopt;
+        return frame ? QRect(frame->x, frame->y, frame->width, frame->height) : QRect();
     }
 
     TestDesktop desktop;

@@ -30,8 +30,10 @@ constexpr int FIRST_DISPLAY = 120;
 constexpr int DISPLAY_RANGE = 800;
 // Longer than the double-click intervals of the toolkits (Qt's is 400 ms).
 constexpr auto DOUBLE_CLICK_INTERVAL = 700ms;
-// The pointer moves in this many steps while it drags, so that the window manager sees motion.
+// The pointer moves in this many steps while it drags, so that the window manager sees motion,
+// and at a hand's pace: icewm takes a press and motions that come all at once for a click.
 constexpr int DRAG_STEPS = 4;
+constexpr const char* DRAG_STEP_SECONDS = "0.1";
 
 // The taskbar shows the notification area and the window buttons only: no clock or monitors
 // that change the screen while a test looks at it.
@@ -418,6 +420,19 @@ std::string TestDesktop::property(unsigned long id, const std::string& name) con
     return propertyValue(run({"xprop", "-id", hexId(id), name}));
 }
 
+std::optional<ScreenRect> TestDesktop::frame(const DesktopWindow& window) const
+{
+    // Left, right, top, bottom.
+    std::istringstream extents(property(window.id, "_NET_FRAME_EXTENTS"));
+    int left = 0, right = 0, top = 0, bottom = 0;
+    char comma = 0;
+    if (!window.viewable || !(extents >> left >> comma >> right >> comma >> top >> comma >> bottom))
+        return std::nullopt;
+    const ScreenRect& client = window.rect;
+    return ScreenRect{client.x - left, client.y - top, client.width + left + right,
+                      client.height + top + bottom};
+}
+
 std::vector<unsigned long> TestDesktop::stackingOrder() const
 {
     std::istringstream ids(propertyValue(run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"})));
@@ -455,7 +470,9 @@ void TestDesktop::drag(int fromX, int fromY, int toX, int toY) const
     for (int step = 1; step <= DRAG_STEPS; ++step) {
         int x = fromX + (toX - fromX) * step / DRAG_STEPS;
         int y = fromY + (toY - fromY) * step / DRAG_STEPS;
-        command.insert(command.end(), {"mousemove", std::to_string(x), std::to_string(y)});
+        command.insert(
+            command.end(),
+            {"sleep", DRAG_STEP_SECONDS, "mousemove", std::to_string(x), std::to_string(y)});
     }
     command.insert(command.end(), {"mouseup", "1"});
     run(command);

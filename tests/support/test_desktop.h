@@ -95,6 +95,9 @@ public:
     // One property of a window as xprop prints its value (a structure such as the size hints
     // as its fields, one to a line), empty when the window has none.
     std::string property(unsigned long id, const std::string& name) const;
+    // The window manager's frame around the window, on the screen; nothing while the window
+    // manager has not framed it.
+    std::optional<ScreenRect> frame(const DesktopWindow& window) const;
     // The window manager's framed windows from the bottom of its stack to the top.
     std::vector<unsigned long> stackingOrder() const;
 

@@ -52,6 +52,11 @@ xcb_connection_t* x11Connection()
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
+xcb_window_t rootWindow(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
 // The Motif hints: flags, functions, decorations, input mode, status.
 constexpr int MOTIF_HINT_COUNT = 5;
 constexpr uint32_t MOTIF_HINTS_FUNCTIONS = 1;
@@ -177,9 +182,27 @@ void demandAttention(QWidget* widget)
     message.data.data32[0] = ADD;
     message.data.data32[1] = atom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
     message.data.data32[3] = APPLICATION_SOURCE;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t root = rootWindow(connection);
     xcb_send_event(connection, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
+}
+
+std::optional<QPoint> clientOriginOnDisplay(QWidget* widget)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr || widget->windowHandle() == nullptr)
+        return std::nullopt;
+    const xcb_window_t root = rootWindow(connection);
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection,
+        xcb_translate_coordinates(connection, static_cast<xcb_window_t>(widget->winId()), root, 0,
+                                  0),
+        nullptr);
+    if (reply == nullptr)
+        return std::nullopt;
+    const QPoint origin(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return origin;
 }

@@ -1,11 +1,15 @@
-// What the X11 desktop is told of a top-level window beyond what Qt's window flags say: that
+// What the X11 desktop is told of a top-level window beyond what Qt's window flags say, and
+// what is read back from the display itself. The desktop is told: that
 // it keeps out of the task bar, as a tool window or an owned window does on Windows, that it
 // may not be resized, as a window without a sizing border cannot be on Windows, and that it
 // comes up without the keyboard. They are for the window manager to read, so they are set
 // before the window is mapped; Qt keeps properties it does not manage when it maps it.
 #pragma once
 
+#include <QPoint>
+
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -29,3 +33,9 @@ void demandAttention(QWidget* widget);
 // Runs the action once the window manager shows the window: at once when it does already.
 // Hints given to a window not yet mapped may be lost.
 void whenExposed(QWidget* widget, std::function<void()> action);
+
+// Where the display has the window's client area on the screen now; nothing without an X11
+// display or before the window is made. Qt learns a window manager's moves from its notices,
+// and a window manager that redecorates a mapped window (icewm does when its hints change) may
+// shift the client area inside the frame without one.
+std::optional<QPoint> clientOriginOnDisplay(QWidget* widget);

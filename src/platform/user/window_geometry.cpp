@@ -75,12 +75,24 @@ QPoint clientOriginOnScreen(const Window& window)
     return parentOrigin + window.widget->pos();
 }
 
+// Qt believes a top-level window where it last heard of it. Where the display has it elsewhere,
+// Qt is told, since its next resize of the window would otherwise move it back.
+void followDisplay(Window& window)
+{
+    if (!shownByDesktop(window))
+        return;
+    const std::optional<QPoint> origin = clientOriginOnDisplay(window.widget);
+    if (origin && *origin != window.widget->geometry().topLeft())
+        window.widget->setGeometry(QRect(*origin, window.widget->size()));
+}
+
 // Where the program sees a top-level window's outer corner: the corner of the desktop's own
 // frame, less the shift by which the desktop placed that frame away from the corner asked for.
 // Window managers differ there (one honours the corner, another offsets it by its border or
 // its title bar); without the shift a saved position would creep by it on every run.
 QPoint outerCorner(Window& window)
 {
+    followDisplay(window);
     const QPoint actual = window.widget->frameGeometry().topLeft();
     const bool placedByDesktop = window.widget->frameGeometry() != window.widget->geometry() ||
         actual != window.placedCorner.value_or(actual);
@@ -112,11 +124,13 @@ void setOuterRect(Window& window, const QRect& rect)
         window.widget->setGeometry(client);
         return;
     }
-    setClientSize(*window.widget, window.style, client.size());
     // A shown window that keeps its corner is only resized: moving it would place it anew. One
     // not yet shown is always moved, so that the desktop is asked for that corner rather than
     // left to choose one of its own, and learns where the desktop put it.
-    if (window.widget->isVisible() && outerScreenRect(window).topLeft() == rect.topLeft())
+    const bool keepsCorner =
+        window.widget->isVisible() && outerScreenRect(window).topLeft() == rect.topLeft();
+    setClientSize(*window.widget, window.style, client.size());
+    if (keepsCorner)
         return;
     window.placedCorner = rect.topLeft();
     window.widget->move(rect.topLeft());
