@@ -54,7 +54,7 @@ std::unordered_set<HICON>& moduleIcons()
 }
 
 // Where a system icon is kept, by its name; none for a name the stand-in has no picture for.
-// Windows' IDI_WINLOGO has shown the default application icon since Windows 2000.
+// Windows' IDI_WINLOGO is the default application icon too, after Windows 2000's logo.
 HICON__** systemIconSlot(LPCSTR name)
 {
     static HICON__* application = nullptr;
