@@ -5,6 +5,7 @@
 
 #include "platform/kernel.h"
 #include "support/child_process.h"
+#include "support/loaded_libraries.h"
 #include "support/sound_server.h"
 
 namespace {
@@ -74,6 +75,17 @@ TEST(Beep, WithoutASoundServerWaitsOutTheDuration)
     const double seconds = secondsOf([] { EXPECT_TRUE(Beep(160, 300)); });
     EXPECT_GE(seconds, 0.3);
     EXPECT_LT(seconds, 1.0);
+}
+
+// Most runs never beep: the sound server's library is not loaded before the first tone.
+TEST(Beep, LoadsTheSoundServerLibraryWithTheFirstTone)
+{
+    constexpr char library[] = "libpulse-simple.so.0";
+    EXPECT_FALSE(libraryLoaded(library));
+    EXPECT_FALSE(Beep(20, 100)) << "a refused frequency plays nothing";
+    EXPECT_FALSE(libraryLoaded(library));
+    EXPECT_TRUE(Beep(440, 10));
+    EXPECT_TRUE(libraryLoaded(library));
 }
 
 TEST(Beep, FrequencyOutsideTheAudibleRangeFailsAtOnce)

@@ -5,6 +5,7 @@
 #include "platform/kernel.h"
 #include "platform/qt/qt_application.h"
 #include "platform/user_interface.h"
+#include "support/loaded_libraries.h"
 #include "support/sound_server.h"
 
 namespace {
@@ -54,6 +55,18 @@ TEST(MessageBeep, WithoutASoundServerFallsBackToTheBellAtOnce)
     setenv("PULSE_SERVER", "unix:/nonexistent/quillmere-no-server", 1);
     qtApplication();
     EXPECT_LT(secondsToBeep(MB_ICONEXCLAMATION), 0.25);
+}
+
+// Most runs play no theme sound: the sound theme's library is not loaded before the first.
+TEST(MessageBeep, LoadsTheSoundThemeLibraryWithTheFirstThemeSound)
+{
+    constexpr char library[] = "libcanberra.so.0";
+    qtApplication();
+    EXPECT_FALSE(libraryLoaded(library));
+    secondsToBeep(MB_OK);
+    EXPECT_FALSE(libraryLoaded(library)) << "the bell needs no sound theme";
+    secondsToBeep(MB_ICONEXCLAMATION);
+    EXPECT_TRUE(libraryLoaded(library));
 }
 
 } // namespace

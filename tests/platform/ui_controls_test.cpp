@@ -1,10 +1,17 @@
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/user/icon_handle.h"
+#include "support/temporary_folder.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -30,6 +37,11 @@ std::string lineText(HWND view, int index)
     SendMessageA(view, LVM_GETITEMTEXTA, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(&item));
     return text;
+}
+
+QImage pictureOf(HICON icon, int size)
+{
+    return icon->icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 TEST_F(ControlsTest, ListViewShowsOneItemPerInsertedLineInListMode)
@@ -73,7 +85,7 @@ TEST_F(ControlsTest, ModuleIconIsDrawnFromItsPaletteAndMask)
 
     HICON icon = LoadIconA(&module, MAKEINTRESOURCEA(1));
     ASSERT_NE(icon, nullptr);
-    QImage drawn = icon->icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage drawn = pictureOf(icon, 16);
     EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0);
     EXPECT_EQ(drawn.pixel(1, 0), qRgb(0xff, 0x80, 0x00));
     EXPECT_EQ(drawn.pixel(15, 15), qRgb(0xff, 0x80, 0x00));
@@ -92,6 +104,61 @@ TEST_F(ControlsTest, SystemIconsAndTheArrowAreSharedAndOutliveDestroyIcon)
     EXPECT_EQ(LoadIconA(nullptr, IDI_APPLICATION), application);
     EXPECT_FALSE(LoadIconA(nullptr, IDI_APPLICATION)->icon.isNull());
     EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+}
+
+// The desktop has one icon theme, as a desktop's platform theme would name it (Qt's offscreen
+// platform names none), and its index file is watched for opens: Qt reads the index of the
+// theme as soon as it looks an icon name up in the themes.
+class SystemIconsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::filesystem::path icons = makeTemporaryFolder("quillmere-icon-themes") / "icons";
+        const std::filesystem::path theme = icons / "hicolor";
+        std::filesystem::create_directories(theme / "16x16" / "apps");
+        std::ofstream(theme / "index.theme")
+            << "[Icon Theme]\nName=Hicolor\nDirectories=16x16/apps\n\n"
+               "[16x16/apps]\nSize=16\nType=Fixed\n";
+        indexOpens_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(indexOpens_, 0);
+        ASSERT_GE(inotify_add_watch(indexOpens_, (theme / "index.theme").c_str(), IN_OPEN), 0);
+        qtApplication();
+        QIcon::setThemeSearchPaths({QString::fromStdString(icons.string())});
+        QIcon::setThemeName("hicolor");
+    }
+
+    void TearDown() override { close(indexOpens_); }
+
+    bool themeIndexRead()
+    {
+        char events[sizeof(inotify_event) + NAME_MAX + 1];
+        return read(indexOpens_, events, sizeof(events)) > 0;
+    }
+
+private:
+    int indexOpens_ = -1;
+};
+
+TEST_F(SystemIconsTest, ApplicationAndLogoAreOnePictureAtBothSystemSizesReadFromNoTheme)
+{
+    HICON application = LoadIconA(nullptr, IDI_APPLICATION);
+    HICON logo = LoadIconA(nullptr, IDI_WINLOGO);
+    ASSERT_NE(application, nullptr);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_NE(application, logo);
+    for (const int size : {32, 16}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(application->icon.availableSizes().contains(QSize(size, size)));
+        const QImage picture = pictureOf(application, size);
+        EXPECT_EQ(picture.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(picture.pixel(size / 2, size / 2)), 255) << "the picture is drawn";
+        EXPECT_EQ(pictureOf(logo, size), picture);
+    }
+    EXPECT_FALSE(themeIndexRead()) << "an icon theme's index was read";
+
+    // The watch sees a lookup in the themes when there is one.
+    QIcon::fromTheme("computer");
+    EXPECT_TRUE(themeIndexRead());
 }
 
 constexpr char BOX_BEFORE_MAIN[] = "QUILLMERE_TEST_BOX_BEFORE_MAIN";

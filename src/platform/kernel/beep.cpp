@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/kernel.h"
+#include "platform/kernel/library_functions.h"
 
 namespace {
 
@@ -68,10 +69,28 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
+// The sound server's simple interface is opened with the first tone rather than linked: most
+// runs never beep, and it brings the server's client library and a sound-file library with it.
+struct SimpleStreamFunctions {
+    decltype(&pa_simple_new) open = nullptr;
+    decltype(&pa_simple_write) write = nullptr;
+    decltype(&pa_simple_free) close = nullptr;
+
+    bool load()
+    {
+        const LibraryFunctions library("libpulse-simple.so.0");
+        return library.find("pa_simple_new", open) && library.find("pa_simple_write", write) &&
+            library.find("pa_simple_free", close);
+    }
+};
+
 // How long the stream stays open after a tone: longer than any pause of a series.
 constexpr auto idleTime = std::chrono::seconds(1);
 
 struct ToneStream {
+    // Without them every stream fails to open, as without a sound server.
+    SimpleStreamFunctions functions;
+    bool loaded = functions.load();
     std::mutex mutex;
     // Never notified: the closer sleeps on it with the mutex released.
     std::condition_variable closerSleep;
@@ -93,25 +112,27 @@ DWORD WINAPI closeWhenIdle(LPVOID)
     while (tones.stream != nullptr && Clock::now() < tones.lastToneEnd + idleTime)
         tones.closerSleep.wait_until(lock, tones.lastToneEnd + idleTime);
     if (tones.stream != nullptr)
-        pa_simple_free(tones.stream);
+        tones.functions.close(tones.stream);
     tones.stream = nullptr;
     return 0;
 }
 
 // Playback starts once the first millisecond of a tone is there, however short the tone; after
 // a pause the stream has run dry and starts again the same way.
-pa_simple* openStream()
+pa_simple* openStream(const ToneStream& tones)
 {
+    if (!tones.loaded)
+        return nullptr;
     const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 1};
     constexpr std::uint32_t byDefault = static_cast<std::uint32_t>(-1);
     constexpr std::uint32_t bytesPerMs = sampleRate / 1000 * sizeof(std::int16_t);
     const pa_buffer_attr buffer{byDefault, bufferMs * bytesPerMs, bytesPerMs, byDefault, byDefault};
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "Quillmere", PA_STREAM_PLAYBACK, nullptr, "Beep",
-                                      &format, nullptr, &buffer, &error);
+    pa_simple* stream = tones.functions.open(nullptr, "Quillmere", PA_STREAM_PLAYBACK, nullptr,
+                                             "Beep", &format, nullptr, &buffer, &error);
     if (stream != nullptr &&
         CreateThread(nullptr, 0, closeWhenIdle, nullptr, 0, nullptr) == nullptr) {
-        pa_simple_free(stream);
+        tones.functions.close(stream);
         return nullptr;
     }
     return stream;
@@ -124,16 +145,16 @@ std::optional<Clock::time_point> playTone(SineTone tone, DWORD durationMs)
     ToneStream& tones = toneStream();
     std::lock_guard lock(tones.mutex);
     if (tones.stream == nullptr)
-        tones.stream = openStream();
+        tones.stream = openStream(tones);
     if (tones.stream == nullptr)
         return std::nullopt;
     const Clock::time_point start = Clock::now();
     Piece piece;
     int error = 0;
     while (!tone.finished()) {
-        const std::size_t count = tone.fill(piece);
-        if (pa_simple_write(tones.stream, piece.data(), count * sizeof(piece[0]), &error) != 0) {
-            pa_simple_free(tones.stream);
+        const std::size_t bytes = tone.fill(piece) * sizeof(piece[0]);
+        if (tones.functions.write(tones.stream, piece.data(), bytes, &error) != 0) {
+            tones.functions.close(tones.stream);
             tones.stream = nullptr;
             return std::nullopt;
         }

@@ -1,10 +1,9 @@
-#include <QApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QStyle>
 #include <unordered_set>
 
 #include "platform/qt/qt_application.h"
+#include "platform/user/default_application_icon.h"
 #include "platform/user/icon_handle.h"
 #include "platform/user/resource_lookup.h"
 #include "platform/user_interface.h"
@@ -54,23 +53,37 @@ std::unordered_set<HICON>& moduleIcons()
     return *icons;
 }
 
-// System icons are shared, live as long as the process and are never destroyed.
-HICON systemIcon(LPCSTR name)
+// Where a system icon is kept, by its name; none for a name the stand-in has no picture for.
+// Windows' IDI_WINLOGO is the default application icon too, after Windows 2000's logo.
+HICON__** systemIconSlot(LPCSTR name)
 {
     static HICON__* application = nullptr;
     static HICON__* logo = nullptr;
-    QStyle* style = qtApplication().style();
-    if (name == IDI_APPLICATION) {
-        if (application == nullptr)
-            application = new HICON__{style->standardIcon(QStyle::SP_TitleBarMenuButton)};
-        return application;
-    }
-    if (name == IDI_WINLOGO) {
-        if (logo == nullptr)
-            logo = new HICON__{style->standardIcon(QStyle::SP_ComputerIcon)};
-        return logo;
-    }
+    if (name == IDI_APPLICATION)
+        return &application;
+    if (name == IDI_WINLOGO)
+        return &logo;
     return nullptr;
+}
+
+// System icons are shared, live as long as the process and are never destroyed.
+HICON systemIcon(LPCSTR name)
+{
+    HICON__** slot = systemIconSlot(name);
+    if (slot == nullptr)
+        return nullptr;
+    if (*slot == nullptr) {
+        qtApplication();
+        *slot = new HICON__{defaultApplicationIcon()};
+    }
+    return *slot;
+}
+
+// Asks without making them: only a loaded system icon can be handed back.
+bool isSystemIcon(HICON icon)
+{
+    return icon != nullptr &&
+        (icon == *systemIconSlot(IDI_APPLICATION) || icon == *systemIconSlot(IDI_WINLOGO));
 }
 
 } // namespace
@@ -90,9 +103,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
 
 BOOL DestroyIcon(HICON icon)
 {
-    if (icon != nullptr && icon == systemIcon(IDI_APPLICATION))
-        return TRUE;
-    if (icon != nullptr && icon == systemIcon(IDI_WINLOGO))
+    if (isSystemIcon(icon))
         return TRUE;
     if (moduleIcons().erase(icon) == 0)
         return FALSE;

@@ -3,19 +3,37 @@
 
 #include <QApplication>
 
+#include "platform/kernel/library_functions.h"
 #include "platform/qt/qt_application.h"
 #include "platform/user_interface.h"
 
 namespace {
 
+// libcanberra is opened with the first theme sound rather than linked: most runs play none,
+// and it brings a sound-file decoder and a database library with it.
+struct SoundThemeFunctions {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+
+    bool load()
+    {
+        const LibraryFunctions library("libcanberra.so.0");
+        return library.find("ca_context_create", create) &&
+            library.find("ca_context_change_props", changeProps) &&
+            library.find("ca_context_play", play);
+    }
+};
+
 class SoundThemePlayer {
 public:
+    // Without the library the player plays nothing, as without a sound server.
     SoundThemePlayer()
     {
-        if (ca_context_create(&context_) != CA_SUCCESS)
+        if (!functions_.load() || functions_.create(&context_) != CA_SUCCESS)
             context_ = nullptr;
         else
-            ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Quillmere", nullptr);
+            functions_.changeProps(context_, CA_PROP_APPLICATION_NAME, "Quillmere", nullptr);
     }
     SoundThemePlayer(const SoundThemePlayer&) = delete;
     SoundThemePlayer& operator=(const SoundThemePlayer&) = delete;
@@ -25,10 +43,11 @@ public:
     bool play(const char* eventId)
     {
         return context_ != nullptr &&
-            ca_context_play(context_, 0, CA_PROP_EVENT_ID, eventId, nullptr) == CA_SUCCESS;
+            functions_.play(context_, 0, CA_PROP_EVENT_ID, eventId, nullptr) == CA_SUCCESS;
     }
 
 private:
+    SoundThemeFunctions functions_;
     ca_context* context_ = nullptr;
 };
 
