@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -205,4 +206,28 @@ std::optional<QPoint> clientOriginOnDisplay(QWidget* widget)
     const QPoint origin(reply->dst_x, reply->dst_y);
     std::free(reply);
     return origin;
+}
+
+std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr || widget->windowHandle() == nullptr)
+        return std::nullopt;
+    // Read for every look at a top-level window's place: the name is asked for once.
+    static const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
+    // Left, right, top, bottom.
+    uint32_t extents[4] = {};
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget->winId()), extentsAtom,
+                         XCB_ATOM_CARDINAL, 0, std::size(extents)),
+        nullptr);
+    const bool found = reply != nullptr && xcb_get_property_value_length(reply) == sizeof extents;
+    if (found)
+        std::memcpy(extents, xcb_get_property_value(reply), sizeof extents);
+    std::free(reply);
+    if (!found)
+        return std::nullopt;
+    return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
+                    static_cast<int>(extents[1]), static_cast<int>(extents[3]));
 }

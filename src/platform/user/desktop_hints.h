@@ -6,6 +6,7 @@
 // before the window is mapped; Qt keeps properties it does not manage when it maps it.
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 
 #include <functional>
@@ -39,3 +40,8 @@ void whenExposed(QWidget* widget, std::function<void()> action);
 // and a window manager that redecorates a mapped window (icewm does when its hints change) may
 // shift the client area inside the frame without one.
 std::optional<QPoint> clientOriginOnDisplay(QWidget* widget);
+
+// The frame that the window manager says it draws around the window now (_NET_FRAME_EXTENTS);
+// nothing without an X11 display or before it has framed the window. Qt keeps the first extents
+// it read, and a window manager may redecorate the window later.
+std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget);

@@ -86,15 +86,34 @@ void followDisplay(Window& window)
         window.widget->setGeometry(QRect(*origin, window.widget->size()));
 }
 
+// The desktop's frame around a shown top-level window, as the display has it now; nothing
+// where the display does not say.
+std::optional<QRect> displayedFrame(Window& window)
+{
+    if (!shownByDesktop(window))
+        return std::nullopt;
+    const std::optional<QMargins> extents = frameExtentsOnDisplay(window.widget);
+    if (!extents)
+        return std::nullopt;
+    window.desktopFrame = extents;
+    return window.widget->geometry().marginsAdded(*extents);
+}
+
 // Where the program sees a top-level window's outer corner: the corner of the desktop's own
 // frame, less the shift by which the desktop placed that frame away from the corner asked for.
 // Window managers differ there (one honours the corner, another offsets it by its border or
 // its title bar); without the shift a saved position would creep by it on every run.
 QPoint outerCorner(Window& window)
 {
+    // A hidden window has no frame, and the desktop may have left its client area where the
+    // frame stood: it is where it was placed or hidden, and will show there.
+    if (window.placedCorner && !window.widget->isVisible())
+        return *window.placedCorner;
     followDisplay(window);
-    const QPoint actual = window.widget->frameGeometry().topLeft();
-    const bool placedByDesktop = window.widget->frameGeometry() != window.widget->geometry() ||
+    const std::optional<QRect> frame = displayedFrame(window);
+    const QPoint actual = frame ? frame->topLeft() : window.widget->frameGeometry().topLeft();
+    const bool placedByDesktop = frame ||
+        window.widget->frameGeometry() != window.widget->geometry() ||
         actual != window.placedCorner.value_or(actual);
     if (window.placedCorner && shownByDesktop(window) && placedByDesktop) {
         window.desktopShift = actual - *window.placedCorner;
@@ -148,6 +167,14 @@ void setShown(Window& window, bool shown, bool activate)
         window.placedCorner = outerCorner(window);
         window.widget->hide();
         return;
+    }
+    // Framed before, the window is shown with its client area where that frame puts it: Qt
+    // would place it by the frame it first saw, which the desktop may since have redrawn.
+    if (window.placedCorner && window.desktopFrame) {
+        const QPoint corner = *window.placedCorner + window.desktopShift;
+        const QPoint client =
+            corner + QPoint(window.desktopFrame->left(), window.desktopFrame->top());
+        window.widget->setGeometry(QRect(client, window.widget->size()));
     }
     window.widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     if (activate)

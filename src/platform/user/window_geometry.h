@@ -19,10 +19,12 @@ QRect outerScreenRect(Window& window);
 // screen.
 void setOuterRect(Window& window, const QRect& rect);
 
-// Hides or shows a window. Desktops re-place a re-mapped top-level window by rules of their
-// own and may report it away from where it stood, so the desktop's shift is learned again
-// when it shows the window: the program still sees it at the corner it was hidden at. A
-// top-level window shown without activation leaves the keyboard where it is.
+// Hides or shows a window. A top-level window framed before is shown with its client area
+// where its last frame puts it at the corner it was hidden at (or placed at while hidden).
+// Desktops re-place a re-mapped window by rules of their own and may report it away from
+// there, so the desktop's shift is learned again when it shows the window: the program still
+// sees it at that corner. A top-level window shown without activation leaves the keyboard
+// where it is.
 void setShown(Window& window, bool shown, bool activate = true);
 
 // The top-left corner of the window's client area on the screen.

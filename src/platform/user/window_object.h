@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMargins>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -36,6 +37,9 @@ struct Window {
     // the frame's corner from that one.
     std::optional<QPoint> placedCorner;
     QPoint desktopShift;
+    // Top-level windows: the frame the desktop last drew around the window, read from the
+    // display; nothing until it has framed it.
+    std::optional<QMargins> desktopFrame;
     // Top-level windows: the icons WM_SETICON gave, small and big; the program keeps them alive.
     HICON icons[2] = {};
 
