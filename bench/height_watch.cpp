@@ -88,12 +88,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: height_watch TITLE\n");
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        std::fprintf(stderr, "height_watch: cannot open the display\n");
+    Display* display = openDisplay("height_watch");
+    if (display == nullptr)
         return 1;
-    }
-    XSetErrorHandler(ignoreWindowErrors);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     Watch watch{display, argv[1], {}};
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);

@@ -23,12 +23,9 @@ int main(int argc, char** argv)
     }
     const std::string wanted = argv[1];
     const long timeoutMs = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 15000;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        std::fprintf(stderr, "map_watch: cannot open the display\n");
+    Display* display = openDisplay("map_watch");
+    if (display == nullptr)
         return 1;
-    }
-    XSetErrorHandler(ignoreWindowErrors);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
     std::printf("ready\n");

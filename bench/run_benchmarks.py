@@ -30,6 +30,8 @@ PROGRAM_ADDRESS = "198.18.0.1"
 PING_ADDRESS = "198.18.0.4"
 TICK_SECONDS = 3
 SETTLE_SECONDS = 7  # the start-up splash panel goes on the second tick, about 6 s after start
+IDLE_ANSWER_SECONDS = 3  # X pings before the first flood, to compare the floods' answers with
+ANSWER_LIMIT_MS = 50  # input answered later than this feels sluggish
 # Pieces that Qt loads or starts and the program has no use for, each left out by the environment
 # variable with which Qt lets a user leave it out, and three the platform layer could change itself:
 # malloc's arenas, the session bus, and the icon themes that Qt reads when asked for a standard
@@ -80,6 +82,16 @@ def percentile(values, fraction):
         return None
     index = min(len(ordered) - 1, max(0, int(round(fraction * len(ordered) + 0.5)) - 1))
     return ordered[index]
+
+
+def answers_between(answers, start, end):
+    """What the X pings sent between two moments (time.time()) showed of the GUI thread's answers."""
+    during = [rtt for sent, rtt in answers if start * 1e9 <= sent <= end * 1e9]
+    answered = [rtt for rtt in during if rtt is not None]
+    return {"pings": len(during), "unanswered": len(during) - len(answered),
+            "late": sum(1 for rtt in during if rtt is None or rtt > ANSWER_LIMIT_MS),
+            "median_ms": statistics.median(answered) if answered else None,
+            "p99_ms": percentile(answered, 0.99), "max_ms": max(answered, default=None)}
 
 
 class Bench:
@@ -134,6 +146,27 @@ class Bench:
                                  env=self.desktop.environment("tools"), stdout=subprocess.PIPE, text=True)
         read_line_with(watch, "ready")
         return watch
+
+    def answer_watch(self, program):
+        """Pings the program's hosts window over X until its standard input closes."""
+        # Real-time priority, as for map_watch: the round trip is to be the program's time, not the
+        # watch's waiting for a CPU.
+        watch = subprocess.Popen(["chrt", "-f", "50", str(self.tools / "answer_watch"), "Net Hosts",
+                                  str(program.pid)], env=self.desktop.environment("tools"),
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.children.append(watch)
+        read_line_with(watch, "ready")
+        return watch
+
+    @staticmethod
+    def answers_of(watch):
+        """Per ping: when it was sent (CLOCK_REALTIME, ns) and its round trip in ms, None when unanswered."""
+        output = watch.communicate(timeout=30)[0]
+        answers = []
+        for line in output.splitlines():
+            rtt_us = value_of(line, "rtt_us")
+            answers.append((value_of(line, "sent"), rtt_us / 1000 if rtt_us is not None else None))
+        return answers
 
     def udp_counters(self):
         return udp_counters(f"{self.net}-{PROGRAM_HOST}")
@@ -238,7 +271,7 @@ class Bench:
                 kill_group(child)
         self.results["idle"] = runs
 
-    # 4. Throughput under a flood, with an info round trip every 100 ms
+    # 4. Throughput under a flood, with an info round trip every 100 ms and an X ping every 20-40 ms
 
     def ping(self, *arguments):
         pinger = self.peer(PING_HOST, "ping", "--from", PING_ADDRESS, "--to", PROGRAM_ADDRESS, "--name",
@@ -265,7 +298,7 @@ class Bench:
 
     def throughput(self):
         program, started = self.start_and_settle()
-        seconds = self.args.repeats * (self.args.flood_seconds + 3) + SETTLE_SECONDS + 6
+        seconds = self.args.repeats * (self.args.flood_seconds + 3) + SETTLE_SECONDS + IDLE_ANSWER_SECONDS + 6
         pinger = self.ping("--seconds", seconds, "--interval-ms", "100", "--timeout-ms", "500")
         # Twenty chat windows open before the flood, whose chat lines go to them.
         self.peer(FLOOD_HOST, "announce", "--prefix", "FL", "--count", "20", "--seconds", "1",
@@ -273,6 +306,10 @@ class Bench:
         self.peer(FLOOD_HOST, "chat", "--prefix", "FL", "--count", "20", "--to", PROGRAM_ADDRESS).wait()
         # While the splash panel is up every datagram also rewrites its status line.
         self.settle(started)
+        watch = self.answer_watch(program)
+        idle_start = time.time()
+        time.sleep(IDLE_ANSWER_SECONDS)
+        idle_end = time.time()
         floods = []
         senders = [FLOOD_HOST, PEER_B_HOST, PEER_C_HOST, PEER_D_HOST][:self.args.flooders]
         for _ in range(self.args.repeats):
@@ -296,15 +333,18 @@ class Bench:
             log(f"flood: {floods[-1]}")
             time.sleep(3)
         samples = self.samples_of(pinger)
+        answers = self.answers_of(watch)
         alive = program.poll() is None
         kill_group(program)
         for flood in floods:
+            flood["answers"] = answers_between(answers, flood["start"], flood["end"])
             during = [rtt for sent_at, rtt in samples if flood["start"] * 1e9 <= sent_at <= flood["end"] * 1e9]
             flood["requests"] = len(during)
             flood["unanswered"] = sum(1 for rtt in during if rtt < 0)
             answered = [rtt / 1000 for rtt in during if rtt >= 0]
             flood["rtt_max_ms"] = max(answered) if answered else None
-        self.results["throughput"] = {"floods": floods, "alive": alive}
+        self.results["throughput"] = {"floods": floods, "alive": alive,
+                                      "idle_answers": answers_between(answers, idle_start, idle_end)}
 
     # 5. Idle round trip
 
@@ -426,6 +466,7 @@ def table(results, args):
         row("flood: slowest info round trip, ms", worst, target="<= 50",
             met=all(w is not None and w <= 50 for w in worst) and unanswered == 0)
         row("flood: info requests unanswered within 0.5 s", f"{unanswered} of {requests}")
+        answer_rows(row, results["throughput"])
     if "round_trip" in results:
         runs = results["round_trip"]
         medians = [r["median_ms"] for r in runs]
@@ -447,6 +488,22 @@ def table(results, args):
     if "footprint_trials" in results:
         tables.append(footprint_trials_table(results["footprint_trials"]))
     return "\n\n".join(tables)
+
+
+def answer_rows(row, throughput):
+    """How soon the GUI thread answered an X ping, idle and during the floods."""
+    idle = throughput["idle_answers"]
+    row("flood: X ping answered, idle before the floods: median, p99, slowest, ms",
+        ", ".join(f"{idle[key]:.2f}" if idle[key] is not None else "n/a" for key in ("median_ms", "p99_ms", "max_ms"))
+        + f"; {idle['late']} of {idle['pings']} later than {ANSWER_LIMIT_MS} ms or never")
+    answers = [f["answers"] for f in throughput["floods"]]
+    row("flood: X ping answered during the floods: median, ms", [a["median_ms"] for a in answers])
+    row("flood: X ping answered during the floods: p99, ms", [a["p99_ms"] for a in answers])
+    slowest = [a["max_ms"] for a in answers]
+    row("flood: X ping answered during the floods: slowest, ms", slowest, target=f"<= {ANSWER_LIMIT_MS}",
+        met=all(below(s, ANSWER_LIMIT_MS) for s in slowest) and not any(a["unanswered"] for a in answers))
+    row(f"flood: X pings answered later than {ANSWER_LIMIT_MS} ms or never",
+        f"{sum(a['late'] for a in answers)} of {sum(a['pings'] for a in answers)}")
 
 
 def crowd_rows(row, crowd):

@@ -1,5 +1,5 @@
-// What the X watches of this folder share: the clock they stamp events with, and the properties
-// by which they know a window: its title and the process that owns it.
+// What the X watches of this folder share: the opening of the display, the clock they stamp events
+// with, and the properties by which they know a window: its title and the process that owns it.
 #pragma once
 
 #include <X11/Xatom.h>
@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // A window can go between its creation event and a watch's questions about it: that is no
@@ -15,6 +16,18 @@
 inline int ignoreWindowErrors(Display*, XErrorEvent*)
 {
     return 0;
+}
+
+// The desktop's display, or null (said on standard error) when it cannot be opened.
+inline Display* openDisplay(const char* watch)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "%s: cannot open the display\n", watch);
+        return nullptr;
+    }
+    XSetErrorHandler(ignoreWindowErrors);
+    return display;
 }
 
 inline std::int64_t nowNs(clockid_t clock)
