@@ -30,19 +30,22 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return result;
 }
 
-std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t window,
-                                 xcb_atom_t property)
+// A window property's 32-bit values (atoms, numbers), at most maxCount of them; none when the
+// window has no such property of that type.
+std::vector<uint32_t> propertyWords(xcb_connection_t* connection, xcb_window_t window,
+                                    xcb_atom_t property, xcb_atom_t type, uint32_t maxCount)
 {
-    std::vector<xcb_atom_t> atoms;
+    std::vector<uint32_t> words;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024),
-        nullptr);
+        connection, xcb_get_property(connection, 0, window, property, type, 0, maxCount), nullptr);
     if (reply == nullptr)
-        return atoms;
-    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    atoms.assign(values, values + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+        return words;
+    if (reply->format == 32) {
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        words.assign(values, values + xcb_get_property_value_length(reply) / sizeof(uint32_t));
+    }
     std::free(reply);
-    return atoms;
+    return words;
 }
 
 // The display's connection; null on other platforms, and on offscreen platforms that offer
@@ -57,6 +60,11 @@ xcb_window_t rootWindow(xcb_connection_t* connection)
 {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
+
+// More states than any window manager sets on one window.
+constexpr uint32_t MAX_STATE_COUNT = 1024;
+// _NET_FRAME_EXTENTS: left, right, top, bottom.
+constexpr uint32_t FRAME_EXTENT_COUNT = 4;
 
 // The Motif hints: flags, functions, decorations, input mode, status.
 constexpr int MOTIF_HINT_COUNT = 5;
@@ -97,7 +105,8 @@ void keepOutOfTaskbar(QWidget* widget)
         return;
     const auto window = static_cast<xcb_window_t>(widget->winId());
     const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    std::vector<xcb_atom_t> atoms = atomList(connection, window, state);
+    std::vector<xcb_atom_t> atoms =
+        propertyWords(connection, window, state, XCB_ATOM_ATOM, MAX_STATE_COUNT);
     for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
         const xcb_atom_t skip = atom(connection, name);
         if (std::find(atoms.begin(), atoms.end(), skip) == atoms.end())
@@ -117,12 +126,10 @@ void withholdResizing(QWidget* widget)
     const auto window = static_cast<xcb_window_t>(widget->winId());
     const xcb_atom_t motif = atom(connection, "_MOTIF_WM_HINTS");
     uint32_t hints[MOTIF_HINT_COUNT] = {};
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, motif, motif, 0, MOTIF_HINT_COUNT),
-        nullptr);
-    if (reply != nullptr && xcb_get_property_value_length(reply) == sizeof hints)
-        std::memcpy(hints, xcb_get_property_value(reply), sizeof hints);
-    std::free(reply);
+    const std::vector<uint32_t> given =
+        propertyWords(connection, window, motif, motif, MOTIF_HINT_COUNT);
+    if (given.size() == std::size(hints))
+        std::copy(given.begin(), given.end(), hints);
     if ((hints[0] & MOTIF_HINTS_FUNCTIONS) == 0) {
         hints[0] |= MOTIF_HINTS_FUNCTIONS;
         hints[1] = MOTIF_FUNCTION_ALL;
@@ -216,17 +223,10 @@ std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
     // Read for every look at a top-level window's place: the name is asked for once.
     static const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
     // Left, right, top, bottom.
-    uint32_t extents[4] = {};
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget->winId()), extentsAtom,
-                         XCB_ATOM_CARDINAL, 0, std::size(extents)),
-        nullptr);
-    const bool found = reply != nullptr && xcb_get_property_value_length(reply) == sizeof extents;
-    if (found)
-        std::memcpy(extents, xcb_get_property_value(reply), sizeof extents);
-    std::free(reply);
-    if (!found)
+    const std::vector<uint32_t> extents =
+        propertyWords(connection, static_cast<xcb_window_t>(widget->winId()), extentsAtom,
+                      XCB_ATOM_CARDINAL, FRAME_EXTENT_COUNT);
+    if (extents.size() != FRAME_EXTENT_COUNT)
         return std::nullopt;
     return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
                     static_cast<int>(extents[1]), static_cast<int>(extents[3]));
