@@ -22,6 +22,7 @@
 #include "support/hosts_list_clicks.h"
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
+#include "support/sanitizers.h"
 #include "support/test_peer.h"
 
 namespace {
@@ -33,16 +34,6 @@ constexpr int SENDER_NAMES = 10000;
 // Resident memory may grow by this much from the first half of the flood to the end, for
 // what the allocator and Qt keep in reserve; a leak of even a few bytes a datagram is more.
 constexpr long RESIDENT_GROWTH_LIMIT = 16L << 20;
-
-// The address sanitizer holds freed memory back for a while, so resident memory says nothing
-// about leaks there; its own leak check does.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ADDRESS_SANITIZER = true;
-#elif defined(__has_feature)
-constexpr bool UNDER_ADDRESS_SANITIZER = __has_feature(address_sanitizer);
-#else
-constexpr bool UNDER_ADDRESS_SANITIZER = false;
-#endif
 
 const std::string PROGRAM_ADDRESS = ProgramAndPeer::programAddress();
 const std::string REPORT = "On since\tMonday 10:00:00\nOperating system\tLinux 6.1.0\n";

@@ -14,6 +14,7 @@
 
 #include "app/preferences.h"
 #include "conversation_support.h"
+#include "support/sanitizers.h"
 #include "support/sound_server.h"
 #include "talk/ring_alert.h"
 
@@ -154,9 +155,14 @@ TEST_F(RingSound, IsSixTonesOf160HzFor100msEach100msApart)
 // the ring's rhythm is the tones' and the pauses' lengths, 200 ms from start to start. A
 // stream opened for every tone added about 5 to 10 ms to each; the median of the five
 // intervals is measured, so that one late wake-up of the ring's thread on a busy machine
-// does not count.
+// does not count. Under the address sanitizer every wake-up of a loaded machine comes a few
+// milliseconds late (a median of 204.5 ms on two busy cores), more than the tolerance that
+// shows a stream opened for every tone, so the rhythm is held to it in the ordinary build.
 TEST_F(RingSound, TonesStartTwoTenthsOfASecondApart)
 {
+    if (UNDER_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the ring's rhythm is measured in the ordinary build: the address "
+                        "sanitizer delays the ring thread's wake-ups";
     playWaveOnRing = 0;
     std::vector<Burst> bursts = recordRing(server);
     ASSERT_EQ(bursts.size(), 6u);
