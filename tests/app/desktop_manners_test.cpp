@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "platform/user/window_object.h"
 #include "res/resource_ids.h"
 #include "support/child_process.h"
+#include "support/config_home.h"
 #include "support/program_in_process.h"
 #include "support/program_instance.h"
 #include "support/temporary_folder.h"
@@ -66,6 +68,58 @@ TEST(DesktopManners, EveryWindowCarriesTheProgramIcon)
                   EXPECT_TRUE(onGui([] {
                       return carriesProgramIcon(infoSlots[findInfoSlot("BEDROOM")].window);
                   }));
+              }),
+              0);
+}
+
+// The X window of a window of the program, 0 while it has none.
+unsigned long nativeWindow(HWND window)
+{
+    return onGui([window] {
+        Window* found = findWindow(window);
+        return found != nullptr && found->widget != nullptr && found->widget->isVisible()
+            ? static_cast<unsigned long>(found->widget->winId())
+            : 0ul;
+    });
+}
+
+// "About..." comes above every window of the program, the chat windows included, which stay on
+// top as the hosts window that owns them does.
+TEST(DesktopManners, AboutComesAboveEveryWindow)
+{
+    TestDesktop desktop;
+    if (!desktop.ready())
+        GTEST_SKIP() << desktop.skipReason();
+    ConfigHome home;
+    EXPECT_EQ(inprocess::runWithoutNetwork([&] {
+                  // The start-up panel goes on the second tick; About then brings a new one.
+                  inprocess::tick();
+                  inprocess::tick();
+                  ASSERT_EQ(onGui([] { return splashPanel; }), nullptr);
+                  onGui([] {
+                      hostTable.addOrUpdate("BEDROOM", 0x0200a8c0, 0);
+                      openChatWindow("BEDROOM");
+                  });
+                  const unsigned long hosts = nativeWindow(onGui([] { return hostsWindow; }));
+                  const unsigned long chat =
+                      nativeWindow(onGui([] { return chatSlots[findChatSlot("BEDROOM")].window; }));
+                  auto stackedAt = [&](unsigned long window) {
+                      const std::vector<unsigned long> order = desktop.stackingOrder();
+                      return std::find(order.begin(), order.end(), window) - order.begin();
+                  };
+                  ASSERT_TRUE(waitFor([&] {
+                      const auto size = static_cast<long>(desktop.stackingOrder().size());
+                      return stackedAt(hosts) < size && stackedAt(chat) < size;
+                  })) << "the hosts and chat windows never reached the window manager";
+
+                  inprocess::command(IDM_ABOUT);
+                  const unsigned long about = nativeWindow(onGui([] { return splashPanel; }));
+                  ASSERT_NE(about, 0ul);
+                  EXPECT_TRUE(waitFor([&] {
+                      const auto at = stackedAt(about);
+                      return at < static_cast<long>(desktop.stackingOrder().size()) &&
+                          at > stackedAt(hosts) && at > stackedAt(chat);
+                  })) << "the About panel is not above the hosts and chat windows";
               }),
               0);
 }
