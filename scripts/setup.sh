@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and running (setup.sh run) or testing
-# (setup.sh test) need. As root it installs what is missing; otherwise it prints the one
-# apt-get line needed and fails. setup.sh bench adds what the benchmarks use; setup.sh windows
-# is what cross-building and packing the Windows program needs.
+# Installs the Debian packages that building and running (setup.sh run), packing the .deb
+# (setup.sh package) or testing (setup.sh test) need. As root it installs what is missing;
+# otherwise it prints the one apt-get line needed and fails. setup.sh bench adds what the
+# benchmarks use; setup.sh windows is what cross-building and packing the Windows program needs.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libcanberra-dev)
-run_packages=(libqt6widgets6 pulseaudio-utils libcanberra-pulse sound-theme-freedesktop)
+run_packages=(libqt6widgets6 qt6-wayland pulseaudio-utils libcanberra-pulse sound-theme-freedesktop)
+# CPack finds the libraries the program links with through file and dpkg-shlibdeps.
+package_packages=(dpkg-dev file)
 test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb icewm xdotool
                x11-utils x11-apps x11-xserver-utils imagemagick pulseaudio pulseaudio-utils sox clang clang-format
-               libclang-rt-14-dev dpkg-dev lintian debootstrap desktop-file-utils
-               dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark
+               libclang-rt-14-dev lintian debootstrap desktop-file-utils
+               dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark weston
                at-spi2-core python3-pyatspi
                g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine nsis)
 windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis)
@@ -19,10 +21,12 @@ bench_packages=(iproute2 util-linux python3 xvfb icewm xdotool x11-utils dbus-da
 
 case "${1:-run}" in
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}") ;;
+  package) wanted=("${build_packages[@]}" "${run_packages[@]}" "${package_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${run_packages[@]}" "${package_packages[@]}"
+                "${test_packages[@]}") ;;
   bench) wanted=("${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
-  *) echo "usage: $0 run|test|bench|windows" >&2; exit 2 ;;
+  *) echo "usage: $0 run|package|test|bench|windows" >&2; exit 2 ;;
 esac
 
 missing=()

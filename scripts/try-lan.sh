@@ -35,6 +35,26 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# Each copy's runtime folder is private and holds no sound server: rings play through the
+# sound server of the user who ran sudo (PulseAudio, or PipeWire's stand-in for it), reached by
+# its socket, with the user's cookie where PulseAudio keeps one.
+sound=()
+user_id=${SUDO_UID:-$(id -u)}
+user_runtime=/run/user/$user_id
+[ -n "${SUDO_UID:-}" ] || user_runtime=${XDG_RUNTIME_DIR:-$user_runtime}
+if [ -S "$user_runtime/pulse/native" ]; then
+    sound+=("PULSE_SERVER=unix:$user_runtime/pulse/native")
+    user_home=$(getent passwd "$user_id" | cut -d: -f6)
+    for cookie in "$user_home/.config/pulse/cookie" "$user_home/.pulse-cookie"; do
+        if [ -f "$cookie" ]; then
+            sound+=("PULSE_COOKIE=$cookie")
+            break
+        fi
+    done
+else
+    echo "try-lan.sh: no sound server at $user_runtime/pulse/native; rings will be silent" >&2
+fi
+
 "$root/scripts/testnet.sh" up "$net" "${hosts[@]}"
 for number in 1 2 3; do
     home=$homes/${hosts[number - 1]}
@@ -42,7 +62,7 @@ for number in 1 2 3; do
     chmod 700 "$home/runtime"
     # Side by side, so that all three lists are in view.
     printf '[Host Window]\nX=%d\nY=40\n' $((40 + 220 * (number - 1))) >"$home/config/quillmere.ini"
-    HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime \
+    env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" "${sound[@]}" \
         "$root/scripts/testnet.sh" run "$net" "$number" "$program" &
     pids+=($!)
 done

@@ -12,4 +12,6 @@ extern std::int32_t hideHostsWindow;
 extern std::int32_t playWaveOnRing;
 
 void loadPreferences();
+// A save that does not reach the file tells the user, at the tray icon or else in the hosts
+// window's tooltip; the values stay in memory.
 void savePreferences();

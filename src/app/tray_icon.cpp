@@ -1,10 +1,14 @@
 #include "app/tray_icon.h"
 
 #include "app/process_handles.h"
+#include "hosts/hosts_list.h"
 #include "net/network.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
 #include "res/resource_ids.h"
+
+constexpr char NO_NETWORK_TIP[] =
+    "No network: this computer has no network address, so no other machine can be heard.";
 
 HMENU trayMenu;
 HMENU interfaceMenu;
@@ -75,6 +79,13 @@ void buildInterfaceMenu()
     for (int i = 0; i < network.addressCount; ++i)
         InsertMenuA(interfaceMenu, i, MF_BYPOSITION | MF_STRING, IDM_INTERFACE_FIRST + i,
                     network.addresses[i]);
+    // Without any address there is nothing to choose and nobody to hear: the submenu and the
+    // hosts list say why, rather than stay empty.
+    if (network.addressCount == 0) {
+        InsertMenuA(interfaceMenu, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_INTERFACE_FIRST,
+                    "No network");
+        setHostsListTip(NO_NETWORK_TIP);
+    }
     InsertMenuA(trayMenu, INTERFACE_MENU_POSITION, MF_BYPOSITION | MF_POPUP,
                 reinterpret_cast<UINT_PTR>(interfaceMenu), "Network Interface");
 }
@@ -84,7 +95,9 @@ void selectInterface(int index)
     network.bindToInterface(index);
     network.enableReadNotifications(hostsWindow);
     // The mark follows the choice even when the binding failed, so the user sees which
-    // address was tried last.
+    // address was tried last. Without an address the submenu's one item is no address.
+    if (network.addressCount == 0)
+        return;
     CheckMenuRadioItem(interfaceMenu, 0, static_cast<UINT>(network.addressCount - 1),
                        static_cast<UINT>(index), MF_BYPOSITION);
 }

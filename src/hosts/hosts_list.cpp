@@ -4,6 +4,8 @@
 #include "app/preferences.h"
 #include "app/process_handles.h"
 #include "hosts/host_table.h"
+#include "platform/common_controls.h"
+#include "platform/user_interface.h"
 
 namespace {
 
@@ -85,4 +87,18 @@ void getSelectedHostName()
         return;
     SendMessageA(hostsListBox, LB_GETTEXT, static_cast<WPARAM>(selected),
                  reinterpret_cast<LPARAM>(selectedHost));
+}
+
+// The tooltip control belongs to the hosts window and lives as long as it.
+void setHostsListTip(const char* text)
+{
+    HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               hostsWindow, nullptr, appInstance, nullptr);
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hostsWindow;
+    tool.uId = reinterpret_cast<UINT_PTR>(hostsListBox);
+    tool.lpszText = const_cast<char*>(text);
+    SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }

@@ -6,3 +6,5 @@ void fitHostsWindow();
 void refillHostsList();
 void expireSilentHosts();
 void getSelectedHostName();
+// Gives the list a tooltip that says why it stays empty.
+void setHostsListTip(const char* text);

@@ -1,4 +1,4 @@
-// Common controls: the list view of the info window.
+// Common controls: the list view of the info window, and tooltips.
 #pragma once
 
 #include "platform/win_types.h"
@@ -40,6 +40,31 @@ struct LVITEMA {
     int cchTextMax;
     int iImage;
     LPARAM lParam;
+};
+
+// The tooltip control names its tools by their window handle (TTF_IDISHWND) and shows each
+// tool's text while the pointer rests on it (TTF_SUBCLASS: it watches the tool's mouse input
+// itself).
+#define TOOLTIPS_CLASSA "tooltips_class32"
+
+constexpr DWORD TTS_ALWAYSTIP = 0x01;
+constexpr UINT TTF_IDISHWND = 0x0001;
+constexpr UINT TTF_SUBCLASS = 0x0010;
+
+constexpr UINT TTM_ADDTOOLA = 0x0400 + 4;
+constexpr UINT TTM_DELTOOLA = 0x0400 + 5;
+constexpr UINT TTM_UPDATETIPTEXTA = 0x0400 + 12;
+
+struct TTTOOLINFOA {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPSTR lpszText;
+    LPARAM lParam;
+    void* lpReserved;
 };
 
 void InitCommonControls();

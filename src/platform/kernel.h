@@ -1,6 +1,8 @@
 // Kernel services: computer name, local time and its formats, version, profile files,
-// threads, sleep, beep and string copy.
+// threads, sleep, beep, string copy, and the last error with its text.
 #pragma once
+
+#include <cstdarg>
 
 #include "platform/win_types.h"
 
@@ -61,6 +63,31 @@ void Sleep(DWORD milliseconds);
 BOOL Beep(DWORD frequency, DWORD durationMs);
 
 LPSTR lstrcpynA(LPSTR destination, LPCSTR source, int maxLength);
+
+// The system error codes that the stand-in's calls give.
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_WRITE_PROTECT = 19;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+
+// The calling thread's last error code, which a failing call sets.
+DWORD GetLastError();
+void SetLastError(DWORD errorCode);
+
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+
+// Only a system message (FORMAT_MESSAGE_FROM_SYSTEM) into the caller's buffer: the text of an
+// error code, ending in a line end as Windows' do; the count of characters copied, or 0.
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
+                     LPSTR buffer, DWORD size, va_list* arguments);
 
 // The program's main entry, which the process entry calls with the program's own resources.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,

@@ -78,14 +78,15 @@ const DialogTemplate infoWindow = {
 };
 
 // Captionless and centred on the screen. "INFO" and "STATUS" are overwritten as soon as the
-// panel exists.
+// panel exists. Topmost, so that "About..." comes above every window of the program, the chat
+// and info windows included, which the topmost hosts window owns and so are topmost too.
 const DialogItemTemplate splashPanelItems[] = {
     {"STATIC", "INFO", IDC_SPLASH_INFO, WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 4, 4, 128, 32},
     {"STATIC", "STATUS", IDC_SPLASH_STATUS, WS_CHILD | WS_VISIBLE | SS_RIGHT, 0, 4, 40, 128, 10},
 };
 const DialogTemplate splashPanel = {
     WS_POPUP | WS_VISIBLE | WS_BORDER | DS_CENTER | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
-    WS_EX_DLGMODALFRAME,
+    WS_EX_DLGMODALFRAME | WS_EX_TOPMOST,
     0,
     0,
     137,

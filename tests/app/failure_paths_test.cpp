@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QWidget>
 
 #include "app/hosts_window.h"
 #include "app/preferences.h"
@@ -21,6 +22,7 @@
 #include "hosts/host_table.h"
 #include "net/datagram.h"
 #include "net/network.h"
+#include "platform/user/window_object.h"
 #include "res/resource_ids.h"
 #include "support/child_process.h"
 #include "support/config_home.h"
@@ -121,8 +123,9 @@ TEST(FailurePaths, BindingFailureAtStartUpShowsOneBoxAndRunsOn)
     EXPECT_EQ(std::vector<std::string>(shown - 2, shown + 1), lastSteps);
 }
 
-// A host with no interface but loopback: no box, an empty submenu, and the program runs.
-TEST(FailurePaths, NoLocalAddressLeavesTheSubmenuEmptyAndRuns)
+// A host with no interface but loopback: no box, the submenu's one greyed "No network" item
+// without a mark, a tooltip on the list that says why it stays empty, and the program runs.
+TEST(FailurePaths, NoLocalAddressSaysNoNetworkAndRuns)
 {
     TestNetwork net(std::vector<TestHost>{{ProgramAndPeer::OWN_NAME, "none"}});
     if (net.ready())
@@ -133,7 +136,16 @@ TEST(FailurePaths, NoLocalAddressLeavesTheSubmenuEmptyAndRuns)
     ConfigHome home;
     MessageBoxWatch boxes;
     int exitCode = inprocess::runStarted([&] {
-        EXPECT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 0);
+        EXPECT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 1);
+        EXPECT_EQ(inprocess::menuText(interfaceMenu, 0), "No network");
+        EXPECT_EQ(onGui([] { return GetMenuState(interfaceMenu, 0, MF_BYPOSITION); }), MF_GRAYED)
+            << "greyed and without a radio mark";
+        EXPECT_EQ(onGui([] {
+                      Window* list = findWindow(hostsListBox);
+                      return list->widget->toolTip().toStdString();
+                  }),
+                  "No network: this computer has no network address, so no other machine can be "
+                  "heard.");
         EXPECT_EQ(onGui([] { return GetSubMenu(trayMenu, 2); }),
                   onGui([] { return interfaceMenu; }));
         EXPECT_TRUE(visible(onGui([] { return hostsWindow; })));

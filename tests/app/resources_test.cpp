@@ -140,7 +140,7 @@ TEST(Resources, DialogTemplatesHaveTheirStylesSizesFontsAndControlsInTabOrder)
            4, 4, 184, 84}}},
         {4,
          WS_POPUP | WS_VISIBLE | WS_BORDER | DS_CENTER | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK,
-         WS_EX_DLGMODALFRAME,
+         WS_EX_DLGMODALFRAME | WS_EX_TOPMOST,
          137,
          54,
          nullptr,

@@ -69,8 +69,8 @@ TEST(TrayMenu, HasSevenEntriesWithTheInterfaceSubmenuThird)
                   EXPECT_NE(
                       onGui([] { return GetMenuState(trayMenu, 5, MF_BYPOSITION) & MF_SEPARATOR; }),
                       0u);
-                  EXPECT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 0)
-                      << "no local address";
+                  EXPECT_EQ(onGui([] { return GetMenuItemCount(interfaceMenu); }), 1)
+                      << "no local address: one \"No network\" item";
               }),
               0);
 }

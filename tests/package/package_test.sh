@@ -7,7 +7,8 @@ set -euo pipefail
 build_dir=$(realpath "$1")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 testnet=$source_dir/scripts/testnet.sh
-base_cache=/var/cache/quillmere-test/bookworm-minbase.tar
+# shellcheck source=fresh_root.sh
+. "$source_dir/tests/package/fresh_root.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: installing into a fresh root and making test namespaces needs root"
@@ -19,9 +20,7 @@ root=$work/root
 net=qm$$p
 cleanup() {
     "$testnet" down "$net" || true
-    for mount in dev/pts dev proc; do
-        mountpoint -q "$root/$mount" && umount -l "$root/$mount"
-    done
+    release_fresh_root "$root"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,17 +54,7 @@ echo "== lintian"
 lintian --fail-on error --suppress-tags no-manual-page "$deb"
 
 echo "== install into a fresh root"
-if [ ! -f "$base_cache" ]; then
-    mkdir -p "$(dirname "$base_cache")" "$work/base"
-    debootstrap --variant=minbase bookworm "$work/base" http://deb.debian.org/debian >/dev/null
-    tar -C "$work/base" -cf "$base_cache.part" . && mv "$base_cache.part" "$base_cache"
-    rm -rf "$work/base"
-fi
-mkdir -p "$root"
-tar -C "$root" -xf "$base_cache"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
+make_fresh_root "$root"
 cp "$deb" "$root/tmp/quillmere.deb"
 chroot "$root" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive chroot "$root" apt-get install -y -qq --no-install-recommends \

@@ -151,6 +151,7 @@ TEST(ProfileFiles, RefusesTextsThatWouldBreakTheLines)
     EXPECT_FALSE(WritePrivateProfileStringA("A", "X=Y", "2", fileName));
     EXPECT_FALSE(WritePrivateProfileStringA("A", "[X]", "2", fileName));
     EXPECT_FALSE(WritePrivateProfileStringA("A", "X", nullptr, fileName));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(home.read(fileName), before);
 }
 
@@ -205,7 +206,9 @@ TEST(ProfileFiles, SomethingOtherThanAFileReadsAsMissingAndIsNotWritten)
     mkfifo(home.file("fifo.ini").c_str(), 0600);
     EXPECT_EQ(GetPrivateProfileIntA("A", "X", 7, fileName), 7u);
     EXPECT_EQ(GetPrivateProfileIntA("A", "X", 7, "fifo.ini"), 7u);
+    SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileStringA("A", "X", "1", fileName));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(std::filesystem::is_directory(home.file(fileName)));
 }
 
@@ -225,6 +228,8 @@ TEST(ProfileFiles, FailedWriteInUnwritableDirectoryLeavesOldFile)
         chmod(home.path().c_str(), 0500);
     }
     EXPECT_FALSE(WritePrivateProfileStringA("A", "X", "2", fileName));
+    // A file system mounted read-only is Windows' write-protected medium.
+    EXPECT_EQ(GetLastError(), fileSystem ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED);
     EXPECT_EQ(home.read(fileName), before);
     EXPECT_EQ(GetPrivateProfileIntA("A", "X", 0, fileName), 1u);
     chmod(home.path().c_str(), 0700);
@@ -241,7 +246,9 @@ TEST(ProfileFiles, ReadOnlyFileIsNotWrittenWhoeverAsks)
     struct stat old { };
     stat(home.file(fileName).c_str(), &old);
 
+    SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileStringA("A", "X", "2", fileName));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(home.read(fileName), before);
     struct stat now { };
     stat(home.file(fileName).c_str(), &now);
@@ -267,12 +274,15 @@ TEST(ProfileFiles, FileItsUserMayNotWriteIsNotWritten)
     if (child == 0) {
         if (setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0)
             _exit(2);
-        _exit(WritePrivateProfileStringA("A", "X", "2", path.c_str()) ? 1 : 0);
+        if (WritePrivateProfileStringA("A", "X", "2", path.c_str()))
+            _exit(1);
+        _exit(GetLastError() == ERROR_ACCESS_DENIED ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write was reported done; 2: no change of user";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the write was reported done; 2: no change of user; 3: not ERROR_ACCESS_DENIED";
     EXPECT_EQ(home.read(fileName), before);
 }
 
@@ -288,6 +298,7 @@ TEST(ProfileFiles, FailedWriteOnFullDiskLeavesOldFileAndNoTemporary)
     home.write(fileName, before);
     home.write("filler", std::string(PrivateFileSystem::SIZE_BYTES, 'x'));
     EXPECT_FALSE(WritePrivateProfileStringA("A", "Y", std::string(8192, '9').c_str(), fileName));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
     EXPECT_EQ(home.read(fileName), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path()), {}), 2)
         << "a temporary file was left behind";

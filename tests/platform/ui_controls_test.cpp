@@ -72,6 +72,35 @@ TEST_F(ControlsTest, ListViewShowsOneItemPerInsertedLineInListMode)
     EXPECT_TRUE(shown->isWrapping());
 }
 
+// A tool named by its window handle shows its text where the pointer rests on that window;
+// deleting the tool takes the text away, and a tool that is a rectangle of a window is refused.
+TEST_F(ControlsTest, ToolTipGivesItsToolTheText)
+{
+    HWND info = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(INFO_LIKE_DIALOG), nullptr,
+                                   recordingDialogProc, 0);
+    HWND list = GetDlgItem(info, TEST_LIST);
+    ASSERT_NE(list, nullptr);
+    HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               info, nullptr, &testResources, nullptr);
+    ASSERT_NE(tip, nullptr);
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = info;
+    tool.uId = reinterpret_cast<UINT_PTR>(list);
+    tool.lpszText = const_cast<char*>("No network: nothing is heard.");
+
+    EXPECT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(widgetOf(list)->toolTip(), QStringLiteral("No network: nothing is heard."));
+    EXPECT_FALSE(IsWindowVisible(tip)) << "Qt shows the tip; the control's window stays hidden";
+    SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_TRUE(widgetOf(list)->toolTip().isEmpty());
+
+    tool.uFlags = TTF_SUBCLASS;
+    EXPECT_FALSE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_TRUE(widgetOf(list)->toolTip().isEmpty());
+}
+
 TEST_F(ControlsTest, ModuleIconIsDrawnFromItsPaletteAndMask)
 {
     static const DWORD palette[] = {0x000000, 0xff8000};

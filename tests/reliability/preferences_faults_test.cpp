@@ -1,5 +1,6 @@
-// The preferences file against faults: a directory that takes no writes when the user saves,
-// a file that holds anything at start-up, and a process killed in the middle of a save.
+// The preferences file against faults: a directory that takes no writes when the user saves
+// (the user is told, in the hosts window's tooltip on this desktop without a notification
+// area), a file that holds anything at start-up, and a process killed in the middle of a save.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,7 +16,11 @@
 #include <string>
 #include <thread>
 
+#include <QWidget>
+
 #include "app/preferences.h"
+#include "app/process_handles.h"
+#include "platform/user/window_object.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
 #include "support/message_box_watch.h"
@@ -50,9 +55,19 @@ std::string writtenFile(const Settings& s)
     return text;
 }
 
+std::string toolTipOf(HWND window)
+{
+    return onGui([window] {
+        Window* found = findWindow(window);
+        return found != nullptr && found->widget != nullptr ? found->widget->toolTip().toStdString()
+                                                            : std::string("<no window>");
+    });
+}
+
 struct SaveFault {
     std::string label;
     bool full; // else read-only
+    const char* reason;
 };
 
 void PrintTo(const SaveFault& row, std::ostream* out)
@@ -62,7 +77,7 @@ void PrintTo(const SaveFault& row, std::ostream* out)
 
 class SaveFaults : public testing::TestWithParam<SaveFault> { };
 
-TEST_P(SaveFaults, SaveReportsNothingKeepsTheOldFileAndTheValues)
+TEST_P(SaveFaults, SaveTellsWhyWithoutABoxKeepsTheOldFileAndTheValues)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a small file system that refuses writes";
@@ -84,7 +99,11 @@ TEST_P(SaveFaults, SaveReportsNothingKeepsTheOldFileAndTheValues)
             ASSERT_TRUE(fileSystem.makeReadOnly());
 
         inprocess::command(IDM_SAVE_PREFS);
-        EXPECT_TRUE(shownBoxes(boxes).empty()) << "a failed save is not reported";
+        EXPECT_TRUE(shownBoxes(boxes).empty()) << "no box waits for an answer";
+        const std::string told = "Quillmere II: preferences not saved\n" +
+            std::string(GetParam().reason) + " The preferences were not saved in " +
+            home.file(PREFERENCES_FILE).string() + ".";
+        EXPECT_EQ(toolTipOf(onGui([] { return hostsWindow; })), told);
         EXPECT_EQ(home.read(PREFERENCES_FILE), before) << "the old file is intact";
         const Settings kept = settingsInMemory();
         EXPECT_EQ(kept.hide, 1);
@@ -101,9 +120,11 @@ TEST_P(SaveFaults, SaveReportsNothingKeepsTheOldFileAndTheValues)
     EXPECT_EQ(exitCode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Directory, SaveFaults,
-                         testing::Values(SaveFault{"ReadOnly", false}, SaveFault{"Full", true}),
-                         rowLabel<SaveFault>);
+INSTANTIATE_TEST_SUITE_P(
+    Directory, SaveFaults,
+    testing::Values(SaveFault{"ReadOnly", false, "The media is write protected."},
+                    SaveFault{"Full", true, "There is not enough space on the disk."}),
+    rowLabel<SaveFault>);
 
 std::string everyByteBut(char left)
 {

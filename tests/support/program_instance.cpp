@@ -37,7 +37,8 @@ ProgramInstance::~ProgramInstance()
     std::filesystem::remove_all(folder_, ignored);
 }
 
-void ProgramInstance::start(TestNetwork& network, const std::vector<std::string>& environment)
+void ProgramInstance::start(TestNetwork& network, const std::vector<std::string>& environment,
+                            const std::vector<std::string>& arguments)
 {
     const std::string noBus = "unix:path=" + (folder_ / "runtime" / "no-bus").string();
     // As the tests themselves have it (tests/CMakeLists.txt), also for a test that changed its
@@ -55,7 +56,9 @@ void ProgramInstance::start(TestNetwork& network, const std::vector<std::string>
     };
     variables.insert(variables.end(), environment.begin(), environment.end());
     process_.reset();
-    process_.emplace(network.start(host_, {programPath().string()}, variables));
+    std::vector<std::string> command = {programPath().string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    process_.emplace(network.start(host_, command, variables));
 }
 
 std::filesystem::path ProgramInstance::preferencesFile() const

@@ -37,8 +37,9 @@ public:
 
     // Starts the program in its host, ending the one started before; environment: further
     // NAME=VALUE entries, such as the desktop's or a session bus address, which override the
-    // instance's own.
-    void start(TestNetwork& network, const std::vector<std::string>& environment = {});
+    // instance's own; arguments: its command line.
+    void start(TestNetwork& network, const std::vector<std::string>& environment = {},
+               const std::vector<std::string>& arguments = {});
 
     std::filesystem::path preferencesFile() const;
     // The preferences file's contents, or "<missing>".

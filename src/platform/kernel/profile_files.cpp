@@ -17,6 +17,7 @@
 
 #include "platform/kernel.h"
 #include "platform/kernel/configuration_directory.h"
+#include "platform/kernel/last_error.h"
 
 namespace {
 
@@ -149,8 +150,9 @@ fs::path profilePath(const char* fileName)
     return configurationDirectory() / fileName;
 }
 
-// The file's contents; empty when it does not exist, nothing when it cannot be read. Only a
-// regular file is read, so that a FIFO in its place cannot block the program.
+// The file's contents; empty when it does not exist, nothing when it cannot be read, with errno
+// saying why. Only a regular file is read, so that a FIFO in its place cannot block the
+// program.
 std::optional<std::string> readProfile(const fs::path& path)
 {
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -158,16 +160,20 @@ std::optional<std::string> readProfile(const fs::path& path)
         return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     std::optional<std::string> contents;
     struct stat status { };
+    int error = EACCES;
     if (fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
         contents.emplace();
         char chunk[4096];
         ssize_t count = 0;
         while ((count = read(file, chunk, sizeof chunk)) > 0)
             contents->append(chunk, static_cast<std::size_t>(count));
-        if (count < 0)
+        if (count < 0) {
+            error = errno;
             contents.reset();
+        }
     }
     close(file);
+    errno = error;
     return contents;
 }
 
@@ -177,6 +183,8 @@ bool writeAll(int file, std::string_view contents)
         const ssize_t count = write(file, contents.data(), contents.size());
         if (count < 0 && errno == EINTR)
             continue;
+        if (count == 0)
+            errno = EIO;
         if (count <= 0)
             return false;
         contents.remove_prefix(static_cast<std::size_t>(count));
@@ -212,7 +220,9 @@ bool replaceFile(const fs::path& path, std::string_view contents)
     written = written && fsync(file) == 0;
     written = close(file) == 0 && written;
     if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     syncDirectory(directory);
@@ -222,14 +232,17 @@ bool replaceFile(const fs::path& path, std::string_view contents)
 // Windows writes no file that its user may not write, nor, for any user, one marked
 // read-only, which is a file without write permission for anyone. The replacing rename needs
 // only the folder's permission, so the file's own is asked for here. A file not there yet
-// may be made.
+// may be made. When not, errno says why.
 bool mayWrite(const fs::path& path)
 {
     struct stat status { };
     if (stat(path.c_str(), &status) != 0)
         return errno == ENOENT;
-    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-        faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // A name or value that would break the line structure cannot be written.
@@ -289,16 +302,20 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 }
 
 // Removing keys or sections (a null value or key) is not something the program does; such a
-// request fails.
+// request fails. Every failure sets the last error, as Windows' does.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
 {
     if (section == nullptr || key == nullptr || value == nullptr || fileName == nullptr ||
-        fileName[0] == '\0')
+        fileName[0] == '\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
     const std::string_view sectionName = trim(section);
     const std::string_view keyName = trim(key);
-    if (!isWritable(sectionName, keyName, value))
+    if (!isWritable(sectionName, keyName, value)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
     fs::path path = profilePath(fileName);
     std::error_code ignored;
     if (fs::is_symlink(path, ignored)) {
@@ -307,12 +324,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             path = target;
     }
     if (!mayWrite(path))
-        return FALSE;
+        return failWithErrno();
     const std::optional<std::string> text = readProfile(path);
     if (!text)
-        return FALSE;
+        return failWithErrno();
     const std::string updated = withValue(*text, sectionName, keyName, value);
     if (updated == *text)
         return TRUE;
-    return replaceFile(path, updated) ? TRUE : FALSE;
+    return replaceFile(path, updated) ? TRUE : failWithErrno();
 }

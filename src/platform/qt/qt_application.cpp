@@ -3,24 +3,32 @@
 #include <QApplication>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/qt/command_line.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/gui_thread.h"
 #include "platform/user/accessibility.h"
 
 namespace {
 
-// The program places its windows itself, keeps the hosts window always on top and reads the
-// global cursor position, none of which a Wayland compositor grants. On a Wayland session
-// with an X server at hand (XWayland) it therefore runs as an X client, unless the user has
-// chosen a platform.
-void preferXWaylandOnWayland()
+// Qt keeps the arguments it is given for the whole run; the program's name comes first.
+std::vector<char*>& qtArguments()
 {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
-        qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-    if (wayland && qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    static std::vector<std::string> texts = [] {
+        std::vector<std::string> made = {"quillmere"};
+        made.insert(made.end(), qtOptions().begin(), qtOptions().end());
+        return made;
+    }();
+    static std::vector<char*> arguments = [] {
+        std::vector<char*> made;
+        for (std::string& text : texts)
+            made.push_back(text.data());
+        made.push_back(nullptr);
+        return made;
+    }();
+    return arguments;
 }
 
 } // namespace
@@ -28,16 +36,14 @@ void preferXWaylandOnWayland()
 // The application is made on first use, which may be during static initialisation, and is
 // never destroyed: tearing Qt down while the process exits would race with threads that are
 // still running and with Qt's own global objects, which go at exit in an order we do not
-// control. The process's end takes it with everything else.
+// control. The process's end takes it with everything else. It gets the Qt options of the
+// command line, which the process entry reads before any window is made.
 QApplication& qtApplication()
 {
-    static int argc = 1;
-    static char programName[] = "quillmere";
-    static char* argv[] = {programName, nullptr};
+    static int argc = static_cast<int>(qtArguments().size()) - 1;
     static QApplication* application = [] {
-        preferXWaylandOnWayland();
         requireDisplay();
-        auto* made = new QApplication(argc, argv);
+        auto* made = new QApplication(argc, qtArguments().data());
         // Windows come and go through DestroyWindow; closing the last one ends nothing.
         made->setQuitOnLastWindowClosed(false);
         installAccessibility();

@@ -19,8 +19,9 @@ bool sameName(const QByteArray& className, LPCSTR name)
 
 const WindowClass* findBuiltInClass(LPCSTR name)
 {
-    for (const WindowClass* builtIn : {&dialogClass(), &listBoxClass(), &editClass(),
-                                       &buttonClass(), &staticClass(), &listViewClass()}) {
+    for (const WindowClass* builtIn :
+         {&dialogClass(), &listBoxClass(), &editClass(), &buttonClass(), &staticClass(),
+          &listViewClass(), &toolTipClass()}) {
         if (sameName(builtIn->name, name))
             return builtIn;
     }

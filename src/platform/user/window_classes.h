@@ -29,3 +29,4 @@ const WindowClass& editClass();
 const WindowClass& buttonClass();
 const WindowClass& staticClass();
 const WindowClass& listViewClass();
+const WindowClass& toolTipClass();
