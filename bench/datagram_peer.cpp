@@ -523,8 +523,8 @@ int burst(const Options& options)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: datagram_peer listen|announce|chat|flood|ping|churn|burst [options]\n");
+        std::fprintf(
+            stderr, "usage: datagram_peer listen|announce|chat|flood|ping|churn|burst [options]\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -63,9 +63,9 @@ int main(int argc, char** argv)
     HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "#32770", "Info Window (FILL)",
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU, 100, 100, 320, 200, nullptr,
                                   nullptr, GetModuleHandleA(nullptr), nullptr);
-    HWND list = CreateWindowExA(0, WC_LISTVIEWA, "",
-                                WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_LIST | LVS_NOCOLUMNHEADER,
-                                5, 5, 300, 160, window, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND list = CreateWindowExA(
+        0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_LIST | LVS_NOCOLUMNHEADER, 5,
+        5, 300, 160, window, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window == nullptr || list == nullptr) {
         std::fprintf(stderr, "listview_fill: no window\n");
         return 1;
