@@ -20,6 +20,10 @@
 //            unanswered).
 //   churn    --to A --seconds S [--prefix P] [--pool 32]  hosts coming and going, chat lines
 //            and rings, for the soak.
+//   burst    --to A --name N --type T --count C --ms M [--listen-ms L]  makes N known, then
+//            sends C datagrams of type T from N, spread evenly over M ms, and counts the info
+//            replies that come back meanwhile and for L ms after; prints sent=C seconds=F
+//            replies=R reply_bytes=B.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -466,11 +470,61 @@ Options parse(int argc, char** argv)
 
 } // namespace
 
+// Counts the info replies waiting on the socket, without waiting for more.
+void countReplies(int fd, long long& replies, long long& bytes)
+{
+    for (Received got = receiveOne(fd, 0); got.length >= 0; got = receiveOne(fd, 0)) {
+        if (got.length > 0 && got.type == DG_INFO_REPLY) {
+            ++replies;
+            bytes += got.length;
+        }
+    }
+}
+
+int burst(const Options& options)
+{
+    int fd = openSocket("", PROGRAM_PORT);
+    sockaddr_in program = addressOf(option(options, "--to", "198.18.0.1"), PROGRAM_PORT);
+    std::string name = option(options, "--name", "PEERA");
+    const std::string bytes =
+        datagram(static_cast<unsigned char>(number(options, "--type", DG_RING)), name);
+    long count = number(options, "--count", 10000);
+    long spanMs = std::max(1L, number(options, "--ms", 500));
+    long listenMs = number(options, "--listen-ms", 0);
+    sendTo(fd, datagram(DG_PRESENCE, name), broadcastAddress());
+    sleepMs(300);
+    long long replies = 0;
+    long long replyBytes = 0;
+    countReplies(fd, replies, replyBytes);
+    replies = 0;
+    replyBytes = 0;
+
+    std::int64_t start = nowNs(CLOCK_MONOTONIC);
+    long sent = 0;
+    while (sent < count) {
+        long elapsedMs = static_cast<long>((nowNs(CLOCK_MONOTONIC) - start) / 1000000);
+        long due = std::min(count, count * (elapsedMs + 1) / spanMs);
+        for (; sent < due; ++sent)
+            sendTo(fd, bytes, program);
+        countReplies(fd, replies, replyBytes);
+        sleepMs(1);
+    }
+    double seconds = static_cast<double>(nowNs(CLOCK_MONOTONIC) - start) / 1e9;
+    for (std::int64_t end = nowNs(CLOCK_MONOTONIC) + listenMs * 1000000LL;
+         nowNs(CLOCK_MONOTONIC) < end;) {
+        countReplies(fd, replies, replyBytes);
+        sleepMs(5);
+    }
+    std::printf("sent=%ld seconds=%.3f replies=%lld reply_bytes=%lld\n", sent, seconds, replies,
+                replyBytes);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: datagram_peer listen|announce|chat|flood|ping|churn [options]\n");
+        std::fprintf(
+            stderr, "usage: datagram_peer listen|announce|chat|flood|ping|churn|burst [options]\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -488,6 +542,8 @@ int main(int argc, char** argv)
         return ping(options);
     if (mode == "churn")
         return churn(options);
+    if (mode == "burst")
+        return burst(options);
     std::fprintf(stderr, "datagram_peer: unknown mode %s\n", mode.c_str());
     return 2;
 }

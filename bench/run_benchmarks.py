@@ -17,6 +17,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -32,6 +33,16 @@ TICK_SECONDS = 3
 SETTLE_SECONDS = 7  # the start-up splash panel goes on the second tick, about 6 s after start
 IDLE_ANSWER_SECONDS = 3  # X pings before the first flood, to compare the floods' answers with
 ANSWER_LIMIT_MS = 50  # input answered later than this feels sluggish
+# The program answers one address's info requests four times a second: the pingers ask every 300 ms.
+INFO_PING_MS, ROUND_TRIPS = 300, 100
+# The ring flood: this many rings from one sender within this many ms, then watched for the rest of
+# the observation.
+RING_FLOOD_RINGS, RING_FLOOD_MS, RING_FLOOD_OBSERVE_SECONDS = 10000, 500, 20
+# The forged info requests, all from one address; the program answers one address four times a second.
+INFO_FLOOD_REQUESTS, INFO_FLOOD_MS, INFO_FLOOD_LIMIT = 50000, 5000, 4
+# A report of 1,500 line feeds fills as many items into the info window's list view, one of two lines
+# two: the showing and painting of the window, which any report has, is the difference's baseline.
+WINE_FILL_TRIALS = (("redraw-off", 2), ("redraw-off", 1500), ("plain", 1500))
 # Pieces that Qt loads or starts and the program has no use for, each left out by the environment
 # variable with which Qt lets a user leave it out, and three the platform layer could change itself:
 # malloc's arenas, the session bus, and the icon themes that Qt reads when asked for a standard
@@ -271,7 +282,7 @@ class Bench:
                 kill_group(child)
         self.results["idle"] = runs
 
-    # 4. Throughput under a flood, with an info round trip every 100 ms and an X ping every 20-40 ms
+    # 4. Throughput under a flood, with an info round trip every 300 ms and an X ping every 20-40 ms
 
     def ping(self, *arguments):
         pinger = self.peer(PING_HOST, "ping", "--from", PING_ADDRESS, "--to", PROGRAM_ADDRESS, "--name",
@@ -299,7 +310,7 @@ class Bench:
     def throughput(self):
         program, started = self.start_and_settle()
         seconds = self.args.repeats * (self.args.flood_seconds + 3) + SETTLE_SECONDS + IDLE_ANSWER_SECONDS + 6
-        pinger = self.ping("--seconds", seconds, "--interval-ms", "100", "--timeout-ms", "500")
+        pinger = self.ping("--seconds", seconds, "--interval-ms", str(INFO_PING_MS), "--timeout-ms", "500")
         # Twenty chat windows open before the flood, whose chat lines go to them.
         self.peer(FLOOD_HOST, "announce", "--prefix", "FL", "--count", "20", "--seconds", "1",
                   "--period-ms", "500").wait()
@@ -353,7 +364,8 @@ class Bench:
         self.settle(started)
         runs = []
         for _ in range(self.args.repeats):
-            pinger = self.ping("--count", "1000", "--interval-ms", "2", "--timeout-ms", "1000")
+            pinger = self.ping("--count", str(ROUND_TRIPS), "--interval-ms", str(INFO_PING_MS), "--timeout-ms",
+                               "1000")
             rtts = [rtt / 1000 for _, rtt in self.samples_of(pinger)]
             answered = [rtt for rtt in rtts if rtt >= 0]
             runs.append({"median_ms": statistics.median(answered), "p99_ms": percentile(answered, 0.99),
@@ -388,6 +400,118 @@ class Bench:
             "rtt_max_ms": max(answered) if answered else None, "alive": alive, "traffic": churned.strip()}
         log(f"soak: {self.results['soak']}")
 
+
+    # 8. A ring flood from one sender
+
+    def thread_counts(self, program, samples, stop):
+        """Samples the program's threads (/proc/PID/status Threads) every 20 ms until stop is set."""
+        while not stop.is_set():
+            try:
+                samples.append((time.time(), proc_status(program.pid, "Threads")))
+            except (FileNotFoundError, ProcessLookupError):
+                return
+            time.sleep(0.02)
+
+    def ring_flood(self):
+        runs = []
+        for _ in range(self.args.repeats):
+            program, started = self.start_and_settle()
+            observe = RING_FLOOD_OBSERVE_SECONDS
+            pinger = self.ping("--seconds", SETTLE_SECONDS + IDLE_ANSWER_SECONDS + observe + 2, "--interval-ms",
+                               str(INFO_PING_MS), "--timeout-ms", "500")
+            self.settle(started)
+            watch = self.answer_watch(program)
+            threads, stop = [], threading.Event()
+            sampler = threading.Thread(target=self.thread_counts, args=(program, threads, stop))
+            sampler.start()
+            time.sleep(IDLE_ANSWER_SECONDS)
+            before = self.udp_counters()
+            begun = time.time()
+            ringer = self.peer(FLOOD_HOST, "burst", "--to", PROGRAM_ADDRESS, "--name", "PEERA", "--type", "2",
+                               "--count", str(RING_FLOOD_RINGS), "--ms", str(RING_FLOOD_MS))
+            sent = ringer.communicate(timeout=30)[0]
+            time.sleep(max(0.0, begun + observe - time.time()))
+            ended = time.time()
+            after = self.udp_counters()
+            answers = self.answers_of(watch)
+            samples = self.samples_of(pinger)
+            stop.set()
+            sampler.join()
+            alive = program.poll() is None
+            kill_group(program)
+            during = [rtt for sent_at, rtt in samples if begun * 1e9 <= sent_at <= ended * 1e9]
+            answered = [rtt / 1000 for rtt in during if rtt >= 0]
+            idle_threads = [count for at, count in threads if at < begun]
+            runs.append({"sent": value_of(sent, "sent"), "seconds": observe,
+                         "read": after["InDatagrams"] - before["InDatagrams"],
+                         "dropped": after["RcvbufErrors"] - before["RcvbufErrors"],
+                         "requests": len(during), "unanswered": sum(1 for rtt in during if rtt < 0),
+                         "rtt_max_ms": max(answered) if answered else None,
+                         "threads_idle": max(idle_threads, default=None),
+                         "threads_max": max((count for at, count in threads if at >= begun), default=None),
+                         "answers": answers_between(answers, begun, ended), "alive": alive})
+            log(f"ring flood: {runs[-1]}")
+        self.results["ring_flood"] = runs
+
+    # 9. A flood of forged info requests from one address
+
+    def info_flood(self):
+        runs = []
+        for _ in range(self.args.repeats):
+            program, started = self.start_and_settle()
+            self.settle(started)
+            before = self.udp_counters()
+            flooder = self.peer(FLOOD_HOST, "burst", "--to", PROGRAM_ADDRESS, "--name", "PEERA", "--type", "12",
+                                "--count", str(INFO_FLOOD_REQUESTS), "--ms", str(INFO_FLOOD_MS),
+                                "--listen-ms", "2000")
+            output = flooder.communicate(timeout=60)[0]
+            after = self.udp_counters()
+            alive = program.poll() is None
+            kill_group(program)
+            seconds = float(re.search(r"seconds=([0-9.]+)", output).group(1))
+            runs.append({"sent": value_of(output, "sent"), "seconds": seconds,
+                         "replies": value_of(output, "replies"), "reply_bytes": value_of(output, "reply_bytes"),
+                         "read": after["InDatagrams"] - before["InDatagrams"],
+                         "program_sent": after["OutDatagrams"] - before["OutDatagrams"], "alive": alive})
+            log(f"info flood: {runs[-1]}")
+        self.results["info_flood"] = runs
+
+    # 10. A long report's list under Wine
+
+    def wine_fill(self):
+        exe = self.tools / "listview_fill.exe"
+        wine = shutil.which("wine64") or "/usr/lib/wine/wine64"
+        if not exe.exists() or not Path(wine).exists():
+            self.results["wine_fill"] = {"missing": "mingw-w64 or wine64 is not installed"}
+            log("wine fill: mingw-w64 or wine64 is not installed")
+            return
+        prefix, home = self.folder / "wine-prefix", self.folder / "wine-home"
+        home.mkdir(exist_ok=True)
+        env = dict(self.desktop.environment("tools"), WINEPREFIX=str(prefix), HOME=str(home),
+                   WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        # No network at all: the program measured here opens no socket, and Wine sends nothing.
+        wine_run = ["unshare", "--net", wine]
+        if self.args.wine_template:
+            shutil.copytree(self.args.wine_template, prefix, symlinks=True)
+        else:
+            subprocess.run(wine_run + ["wineboot", "--init"], env=env, check=True, timeout=300,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.copy(exe, prefix / "drive_c" / "listview_fill.exe")
+        runs = {f"{mode} {lines}": [] for mode, lines in WINE_FILL_TRIALS}
+        try:
+            for _ in range(self.args.repeats):
+                for mode, lines in WINE_FILL_TRIALS:
+                    output = subprocess.run(wine_run + ["C:\\listview_fill.exe", mode, str(lines)],
+                                            env=env, capture_output=True, text=True, timeout=300).stdout
+                    fill = re.search(r"items=(\d+) fill_ms=([0-9.]+) shown_ms=([0-9.]+)", output)
+                    trial = f"{mode} {lines}"
+                    runs[trial].append({"items": int(fill.group(1)), "fill_ms": float(fill.group(2)),
+                                        "shown_ms": float(fill.group(3))})
+                    log(f"wine fill, {trial}: {runs[trial][-1]}")
+        finally:
+            subprocess.run(["unshare", "--net", shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"],
+                           env=env)
+        self.results["wine_fill"] = runs
 
     # 7. Many copies on one LAN
 
@@ -470,9 +594,9 @@ def table(results, args):
     if "round_trip" in results:
         runs = results["round_trip"]
         medians = [r["median_ms"] for r in runs]
-        row("idle round trip: median of 1000, ms", medians, target="< 1", met=statistics.median(medians) < 1,
+        row(f"idle round trip: median of {ROUND_TRIPS}, ms", medians, target="< 1", met=statistics.median(medians) < 1,
             digits=3)
-        row("idle round trip: p99 of 1000, ms", [r["p99_ms"] for r in runs], digits=3)
+        row(f"idle round trip: p99 of {ROUND_TRIPS}, ms", [r["p99_ms"] for r in runs], digits=3)
     if "soak" in results:
         soak = results["soak"]
         growth = soak["growth_kib"] / 1024
@@ -481,6 +605,52 @@ def table(results, args):
         row("soak: peak RSS above the first minute's, MiB", f"{soak['peak_growth_kib'] / 1024:.2f}")
         row("soak: info requests answered", f"{soak['requests'] - soak['unanswered']} of {soak['requests']}"
             f", slowest {soak['rtt_max_ms']:.1f} ms", target="all", met=soak["unanswered"] == 0 and soak["alive"])
+    if "ring_flood" in results:
+        runs = results["ring_flood"]
+        what = f"ring flood ({RING_FLOOD_RINGS} rings in {RING_FLOOD_MS / 1000:g} s from one sender)"
+        row(f"{what}: rings read, and dropped at the full socket",
+            ", ".join(f"{r['read']} + {r['dropped']}" for r in runs))
+        worst = [r["rtt_max_ms"] for r in runs]
+        unanswered = sum(r["unanswered"] for r in runs)
+        row(f"{what}: slowest info round trip over {runs[0]['seconds']} s, ms", worst, target="<= 500",
+            met=all(below(w, 500) for w in worst) and unanswered == 0)
+        row(f"{what}: info requests unanswered within 0.5 s",
+            f"{unanswered} of {sum(r['requests'] for r in runs)}")
+        answers = [r["answers"] for r in runs]
+        row(f"{what}: X ping answered: median, ms", [a["median_ms"] for a in answers])
+        p99 = [a["p99_ms"] for a in answers]
+        row(f"{what}: X ping answered: p99, ms", p99, target=f"<= {ANSWER_LIMIT_MS}",
+            met=all(below(p, ANSWER_LIMIT_MS) for p in p99) and not any(a["unanswered"] for a in answers))
+        row(f"{what}: X pings answered later than {ANSWER_LIMIT_MS} ms or never",
+            f"{sum(a['late'] for a in answers)} of {sum(a['pings'] for a in answers)}")
+        row(f"{what}: threads before the flood", [r["threads_idle"] for r in runs], digits=0)
+        most = [r["threads_max"] for r in runs]
+        row(f"{what}: most threads alive", most, target="<= 10", met=all(below(m, 10) for m in most), digits=0)
+    if "info_flood" in results:
+        runs = results["info_flood"]
+        what = f"info flood ({INFO_FLOOD_REQUESTS} forged requests in {INFO_FLOOD_MS / 1000:g} s, one address)"
+        row(f"{what}: replies that reached the address", [r["replies"] for r in runs],
+            target=f"<= {INFO_FLOOD_LIMIT} per s", digits=0,
+            met=all(r["replies"] <= INFO_FLOOD_LIMIT * (int(r["seconds"]) + 3) for r in runs))
+        row(f"{what}: reply bytes that reached the address", [r["reply_bytes"] for r in runs], digits=0)
+        row(f"{what}: datagrams the program sent meanwhile (replies, presence)", [r["program_sent"] for r in runs],
+            digits=0)
+    if "wine_fill" in results:
+        fill = results["wine_fill"]
+        if "missing" in fill:
+            row("wine: list view of a long report", fill["missing"])
+        for mode, lines in WINE_FILL_TRIALS:
+            trial = fill.get(f"{mode} {lines}", [])
+            if not trial:
+                continue
+            what = f"wine: {lines} items into a hidden list view, {mode}"
+            row(f"{what}: inserting, ms", [r["fill_ms"] for r in trial])
+            row(f"{what}: until shown and painted, ms", [r["shown_ms"] for r in trial])
+        long_report, short_report = fill.get("redraw-off 1500"), fill.get("redraw-off 2")
+        if long_report and short_report:
+            cost = middle([r["shown_ms"] for r in long_report]) - middle([r["shown_ms"] for r in short_report])
+            row("wine: what 1500 items cost beyond 2, redraw off (medians), ms", f"{cost:.1f}", "< 100",
+                cost < 100)
     if "crowd" in results:
         crowd_rows(row, results["crowd"])
 
@@ -593,7 +763,8 @@ def aligned(headers, rows):
     return "\n".join(lines)
 
 
-FIGURES = ["start_up", "loaded_footprint", "footprint_trials", "idle", "throughput", "round_trip", "soak", "crowd"]
+FIGURES = ["start_up", "loaded_footprint", "footprint_trials", "idle", "throughput", "round_trip", "soak", "crowd",
+           "ring_flood", "info_flood", "wine_fill"]
 
 
 def main():
@@ -608,6 +779,7 @@ def main():
     parser.add_argument("--soak-seconds", type=int, default=120)
     parser.add_argument("--copies", type=int, default=200, help=f"copies in the crowd, 2 to {MOST_COPIES}")
     parser.add_argument("--crowd-seconds", type=int, default=60)
+    parser.add_argument("--wine-template", help="a Wine prefix to copy for wine_fill (default: made with wineboot)")
     parser.add_argument("--only", default=",".join(FIGURES), help="comma-separated: " + ",".join(FIGURES))
     parser.add_argument("--results", help="also write every measurement as JSON here")
     parser.add_argument("--table-from", help="print the table of a results file written before, and run nothing")

@@ -25,6 +25,13 @@ for tool in datagram_peer map_watch height_watch answer_watch exec_stamp; do
     [ "$tool_file" -nt "$source_file" ] && [ "$tool_file" -nt "$root/bench/window_watch.h" ] && continue
     g++ -std=c++20 -O2 -Wall -Wextra -o "$tool_file" "$source_file" ${libraries[$tool]:-}
 done
+# The one Windows program among them, for the list view under Wine (scripts/setup.sh windows
+# installs mingw-w64; without it that figure says so).
+if command -v x86_64-w64-mingw32-g++ >/dev/null &&
+    ! [ "$build_dir/bench/listview_fill.exe" -nt "$root/bench/listview_fill.cpp" ]; then
+    x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -static \
+        -o "$build_dir/bench/listview_fill.exe" "$root/bench/listview_fill.cpp" -lcomctl32
+fi
 
 # In a mount namespace of its own with a private /tmp/.X11-unix: the programs in the test hosts
 # reach the virtual display by its socket file there, which nothing outside can remove.

@@ -12,6 +12,8 @@
 #include "net/network.h"
 #include "res/resource_ids.h"
 #include "talk/chat_windows.h"
+#include "talk/info_windows.h"
+#include "talk/ring_alert.h"
 
 HMENU hostMenu;
 UINT_PTR tickTimer;
@@ -51,11 +53,12 @@ void openHostMenu()
 }
 
 // The selected host may have expired while the menu was open: then nothing is sent.
-void sendToSelectedHost(int type)
+bool sendToSelectedHost(int type)
 {
     if (!hostTable.contains(selectedHost))
-        return;
+        return false;
     network.sendTo(type, hostTable.addressOf(selectedHost), 0, "");
+    return true;
 }
 
 void openChatWithSelectedHost()
@@ -170,7 +173,8 @@ LRESULT onCommand(HWND window, WPARAM wParam)
         sendToSelectedHost(DG_RING);
         return 1;
     case IDM_INFO:
-        sendToSelectedHost(DG_INFO_REQUEST);
+        if (sendToSelectedHost(DG_INFO_REQUEST))
+            noteInfoAsked(selectedHost);
         return 1;
     case IDM_CHAT:
         openChatWithSelectedHost();
@@ -193,6 +197,9 @@ LRESULT CALLBACK hostsWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return onTick();
     case WM_SOCKET_NOTIFY:
         return onSocketNotify();
+    case WM_RING_ALERT_ENDED:
+        ringAlertThreadEnded(wParam);
+        return 0;
     case WM_TRAY_NOTIFY:
         return onTrayNotify(lParam);
     case WM_COMMAND:

@@ -1,5 +1,5 @@
 // Kernel services: computer name, local time and its formats, version, profile files,
-// threads, sleep, beep, string copy, and the last error with its text.
+// threads, sleep, the tick count, beep, string copy, and the last error with its text.
 #pragma once
 
 #include <cstdarg>
@@ -60,6 +60,8 @@ HANDLE CreateThread(void* security, std::size_t stackSize, LPTHREAD_START_ROUTIN
                     LPVOID parameter, DWORD creationFlags, DWORD* threadId);
 [[noreturn]] void ExitThread(DWORD exitCode);
 void Sleep(DWORD milliseconds);
+// Milliseconds since the machine started; wraps after 49.7 days.
+DWORD GetTickCount();
 BOOL Beep(DWORD frequency, DWORD durationMs);
 
 LPSTR lstrcpynA(LPSTR destination, LPCSTR source, int maxLength);

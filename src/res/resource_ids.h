@@ -32,8 +32,10 @@ constexpr WORD IDM_RING = 51683;
 constexpr WORD IDM_INFO = 51685;
 constexpr WORD IDM_CHAT = 51948;
 
-// The tick timer and the two private window messages.
+// The tick timer and the private window messages.
 constexpr UINT_PTR TICK_TIMER_ID = 21;
 constexpr UINT TICK_PERIOD_MS = 3000;
 constexpr UINT WM_SOCKET_NOTIFY = WM_USER + 666;
+// A thread of a ring alert has ended: wParam is the alert's number.
+constexpr UINT WM_RING_ALERT_ENDED = WM_USER + 667;
 constexpr UINT WM_TRAY_NOTIFY = WM_USER + 999;

@@ -9,6 +9,8 @@
 #include "platform/kernel.h"
 #include "res/resource_ids.h"
 #include "talk/host_report.h"
+#include "talk/info_answer_budget.h"
+#include "talk/info_asks.h"
 
 InfoSlot infoSlots[WINDOW_SLOT_COUNT];
 
@@ -87,7 +89,12 @@ void openInfoWindow(const char* name, const char* text)
 
     HWND listView = GetDlgItem(info.window, IDC_LIST);
     insertReportColumn(listView);
+    // With redraw on, the list view lays itself out and repaints for every item: a report of
+    // a thousand lines would hold the program for seconds. The window is shown after the
+    // fill, and its showing paints the list once.
+    SendMessageA(listView, WM_SETREDRAW, FALSE, 0);
     splitReportIntoItems(text, insertReportItem, listView);
+    SendMessageA(listView, WM_SETREDRAW, TRUE, 0);
     // The report comes when it comes, maybe while the user is typing a chat line.
     showSlotWindow(info.window, Opener::NETWORK);
 }
@@ -109,18 +116,24 @@ bool routeToInfoWindows(MSG* message)
     return routeToSlotWindows(infoSlots, message);
 }
 
-// Every request is answered, to the address it came from: a host may be reachable at
-// another address than the one the table last recorded for its name.
+// A request is answered to the address it came from: a host may be reachable at another
+// address than the one the table last recorded for its name. Requests beyond the budget are
+// dropped, so that forged ones cannot turn this copy into a flood aimed at that address.
 void answerInfoRequest(std::uint32_t requesterAddress)
 {
+    if (!takeInfoAnswer(requesterAddress))
+        return;
     buildHostReport(receiveBuffer);
     network.sendTo(DG_INFO_REPLY, requesterAddress,
                    static_cast<std::uint32_t>(std::strlen(receiveBuffer)), receiveBuffer);
 }
 
-// The window already open keeps the report it shows; a newer one means closing and asking.
+// Only a report this copy asked for is shown. The window already open keeps the report it
+// shows; a newer one means closing and asking.
 void receiveInfoReply(const char* sender, const char* text)
 {
+    if (!takeInfoAsk(sender))
+        return;
     if (findInfoSlot(sender) == -1)
         openInfoWindow(sender, text);
 }

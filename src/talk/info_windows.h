@@ -6,6 +6,7 @@
 #include "hosts/host_name.h"
 #include "net/datagram.h"
 #include "platform/user_interface.h"
+#include "talk/info_asks.h"
 #include "talk/window_slots.h"
 
 struct InfoSlot {

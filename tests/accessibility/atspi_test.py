@@ -188,6 +188,14 @@ def ask(peer, request):
     peer.stdin.flush()
 
 
+def host_menu_open():
+    try:
+        return any(w is not None and w.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU)
+                   and named(w, "Info") for w in children(application()))
+    except GLib.Error:  # a window that went while it was looked at
+        return False
+
+
 def dialog_opened(title):
     """The window of that title once it is in the tree, checked to be a dialog."""
     if not check(pump(10, lambda: window_titled(application(), title) is not None),
@@ -251,6 +259,21 @@ def main():
     ask(peer, "ring")
     check(pump(5, lambda: "BRAVO" in announcements), f"the ring was announced ({announcements})")
 
+    # A report opens only when asked for: a click on BRAVO's line (the second, where the tree
+    # says it is within the window) opens the host menu, and "Info", its last item, asks BRAVO.
+    pump(2)  # the ring's flashing, which selects BRAVO's line itself, is over
+    line = named(hosts, "BRAVO")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    # The chat window that BRAVO's line opened may lie over the hosts window: there is no window
+    # manager here to keep the hosts window on top.
+    geometry = subprocess.run(["xdotool", "search", "--name", "^Net Hosts$", "windowraise",
+                               "getwindowgeometry", "--shell"],
+                              env=environment, timeout=20, capture_output=True, text=True).stdout
+    place = dict(item.split("=") for item in geometry.split())
+    subprocess.run(["xdotool", "mousemove", "--sync", str(int(place["X"]) + line.x + line.width // 2),
+                    str(int(place["Y"]) + line.y + line.height // 2), "click", "1"], env=environment, timeout=20)
+    if check(pump(10, host_menu_open), "the host menu opened for BRAVO"):
+        subprocess.run(["xdotool", "key", "Up", "Return"], env=environment, timeout=20)
+    pump(1)
     ask(peer, "info")
     info = dialog_opened("Info Window (BRAVO)")
     if info is not None:

@@ -279,6 +279,9 @@ void prepareKnownHosts()
         tickCount = TICK_NOW;
         hideHostsWindow = 1;
         playWaveOnRing = 1;
+        // Every name was asked for its report, so that what a reply opens shows the routing.
+        for (const char* name : {KNOWN, UNKNOWN, OWN_NAME})
+            noteInfoAsked(name);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/user/icon_handle.h"
+#include "support/paint_count.h"
 #include "support/temporary_folder.h"
 #include "ui_fixture.h"
 
@@ -44,12 +45,18 @@ QImage pictureOf(HICON icon, int size)
     return icon->icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-TEST_F(ControlsTest, ListViewShowsOneItemPerInsertedLineInListMode)
+// The list view of a window made like the info window, shown.
+HWND openInfoLikeList()
 {
     InitCommonControls();
     HWND info = CreateDialogParamA(&testResources, MAKEINTRESOURCEA(INFO_LIKE_DIALOG), nullptr,
                                    recordingDialogProc, 0);
-    HWND view = GetDlgItem(info, TEST_LIST);
+    return GetDlgItem(info, TEST_LIST);
+}
+
+TEST_F(ControlsTest, ListViewShowsOneItemPerInsertedLineInListMode)
+{
+    HWND view = openInfoLikeList();
     ASSERT_NE(view, nullptr);
     LVCOLUMNA column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
@@ -99,6 +106,36 @@ TEST_F(ControlsTest, ToolTipGivesItsToolTheText)
     tool.uFlags = TTF_SUBCLASS;
     EXPECT_FALSE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
     EXPECT_TRUE(widgetOf(list)->toolTip().isEmpty());
+}
+
+// A list filled with redraw off is painted once, when redraw is turned on again, with all
+// the lines added meanwhile; with redraw on, each change is painted as it comes.
+TEST_F(ControlsTest, ListViewWithRedrawOffPaintsNothingUntilRedrawIsOnThenOnce)
+{
+    HWND view = openInfoLikeList();
+    ASSERT_NE(view, nullptr);
+    QWidget* area = static_cast<QListWidget*>(widgetOf(view))->viewport();
+    runLoopFor(300);
+
+    PaintCount whileOn(area);
+    insertLine(view, 0, "first");
+    runLoopFor(300);
+    EXPECT_GE(whileOn.count(), 1) << "a line added with redraw on is painted";
+
+    PaintCount whileOff(area);
+    EXPECT_EQ(SendMessageA(view, WM_SETREDRAW, FALSE, 0), 0);
+    for (int line = 1; line <= 500; ++line) {
+        insertLine(view, line, ("line " + std::to_string(line)).c_str());
+        if (line % 100 == 0)
+            runLoopFor(50);
+    }
+    runLoopFor(300);
+    EXPECT_EQ(whileOff.count(), 0) << "painted while redraw was off";
+
+    EXPECT_EQ(SendMessageA(view, WM_SETREDRAW, TRUE, 0), 0);
+    runLoopFor(500);
+    EXPECT_EQ(whileOff.count(), 1);
+    EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), 501);
 }
 
 TEST_F(ControlsTest, ModuleIconIsDrawnFromItsPaletteAndMask)

@@ -40,7 +40,7 @@ LRESULT CALLBACK testHostsWindowProc(HWND window, UINT message, WPARAM wParam, L
             sampleCallback();
         return 0;
     }
-    if (message == WM_COMMAND || message == WM_SOCKET_NOTIFY)
+    if (message == WM_COMMAND || message == WM_SOCKET_NOTIFY || message == WM_RING_ALERT_ENDED)
         return hostsWindowProc(window, message, wParam, lParam);
     return DefWindowProcA(window, message, wParam, lParam);
 }

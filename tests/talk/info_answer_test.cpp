@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "support/program_in_process.h"
 #include "support/test_peer.h"
 #include "talk/host_report.h"
+#include "talk/info_answer_budget.h"
 #include "talk/info_windows.h"
 
 namespace {
@@ -94,6 +96,35 @@ TEST_F(InfoAnswer, AskingTheOwnEntryOpensAWindowWithTheOwnReport)
     EXPECT_EQ(titleOf(window), "Info Window (ALPHA)");
     EXPECT_EQ(infoItemsOf(window), ownReportItems());
     EXPECT_EQ(infoItemsOf(window).size(), 2);
+}
+
+// A flood of forged requests under a known name from one address: the address gets no more
+// replies than its budget allows for the time the flood took to read, the rest are dropped.
+TEST_F(InfoAnswer, AFloodOfRequestsFromOneAddressGetsNoMoreThanItsBudget)
+{
+    constexpr int REQUESTS = 500;
+    hostTable.addOrUpdate("BRAVO", addressOfHost(2), 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int request = 0; request < REQUESTS; ++request)
+        bravo->sendTo(TestNetwork::address(1), datagram(DG_INFO_REQUEST, "BRAVO"));
+    const std::string marker = datagram(0xFE, "BRAVO", "end of the flood");
+    bravo->sendTo(TestNetwork::address(1), marker);
+    ASSERT_TRUE(runMessagesUntil(
+        [&] { return std::memcmp(receiveBuffer, marker.data(), marker.size()) == 0; }, 30000));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    int replies = 0;
+    while (bravo->receive(std::chrono::milliseconds(500)).has_value())
+        ++replies;
+    // A budget lasts a second from its first answer: the flood's reading spans this many.
+    const int budgets =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) + 1;
+    std::printf("%d requests read in %lld ms, %d answered\n", REQUESTS,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
+                replies);
+    EXPECT_GE(replies, INFO_ANSWERS_PER_ADDRESS_PER_SECOND);
+    EXPECT_LE(replies, INFO_ANSWERS_PER_ADDRESS_PER_SECOND * budgets);
 }
 
 } // namespace

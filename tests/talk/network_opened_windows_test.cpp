@@ -104,6 +104,7 @@ TEST_F(NetworkOpenedWindows, AChatLineFromAnotherHostLeavesTheKeyboardWhereTheUs
 
 TEST_F(NetworkOpenedWindows, AHostReportLeavesTheKeyboardWhereTheUserTypes)
 {
+    noteInfoAsked("DELTA");
     receiveInfoReply("DELTA", "On since\tMonday 07:00:00\nOperating system\tLinux 6.1.0\n");
     const int slot = findInfoSlot("DELTA");
     ASSERT_NE(slot, -1);

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/hosts_window.h"
@@ -20,8 +23,8 @@
 
 namespace {
 
-// The hosts list, sorted: ALPHA is entry 0, BRAVO 1, CHARLIE 2.
-const QStringList LISTED = {"CHARLIE", "ALPHA", "BRAVO"};
+// The hosts list, sorted: ALPHA is entry 0, BRAVO 1, CHARLIE 2, DELTA 3, ECHO 4.
+const QStringList LISTED = {"CHARLIE", "ALPHA", "BRAVO", "ECHO", "DELTA"};
 constexpr int BRAVO_ENTRY = 1;
 
 // The hosts list's selection, sampled while the main loop runs, as a list of changes.
@@ -76,7 +79,9 @@ void recordFlashing(SelectionRecord& record, LRESULT entry)
 
 class RingAlert : public ::testing::Test {
 protected:
-    // The system sound keeps the tests quiet; which sound plays is measured elsewhere.
+    // The system sound keeps the tests quiet; which sound plays is measured elsewhere. The
+    // tests run without a sound server, so the threads of this process are those it had
+    // before and the alerts'.
     void SetUp() override
     {
         setUpConversationWindows(LISTED);
@@ -105,7 +110,7 @@ TEST_F(RingAlert, RingerNotInTheListIsNotFlashedButTheWindowIsShown)
 {
     ShowWindow(hostsWindow, SW_HIDE);
     SelectionRecord record;
-    ringAlert("DELTA");
+    ringAlert("FOXTROT");
     runMessagesFor(1500, [&] { record.sample(); });
     EXPECT_TRUE(record.changes.empty());
     EXPECT_TRUE(IsWindowVisible(hostsWindow));
@@ -131,6 +136,83 @@ TEST_F(RingAlert, RingsCloseTogetherFlashAtTheSameTime)
     ASSERT_NE(lastCharlie, record.changes.rend());
     EXPECT_LT(lastCharlie->ms - firstAlpha->ms, 1900);
     EXPECT_EQ(record.currentSelection(), LB_ERR);
+}
+
+int threadsOfThisProcess()
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator()));
+}
+
+struct RingBurst {
+    const char* label;
+    std::int32_t playWaveOnRing;
+    std::vector<const char*> ringers; // one ring each, in this order, all at once
+    int alerts;                       // that start
+    int threadsPerAlert;
+};
+
+void PrintTo(const RingBurst& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
+class RingAlertBurst : public RingAlert, public ::testing::WithParamInterface<RingBurst> { };
+
+// Rings of a ringer whose alert runs merge into it; beyond four running alerts, rings are
+// dropped. Every alert's threads end by themselves, and the main loop goes on meanwhile.
+TEST_P(RingAlertBurst, StartsOneAlertPerRingerAndAtMostFour)
+{
+    playWaveOnRing = GetParam().playWaveOnRing;
+    const int threadsBefore = threadsOfThisProcess();
+    for (const char* ringer : GetParam().ringers)
+        ringAlert(ringer);
+    EXPECT_EQ(threadsOfThisProcess(),
+              threadsBefore + GetParam().alerts * GetParam().threadsPerAlert);
+    EXPECT_TRUE(runMessagesUntil([&] { return threadsOfThisProcess() <= threadsBefore; }, 10000))
+        << "the alerts' threads still run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rings, RingAlertBurst,
+    ::testing::Values(
+        RingBurst{"TwentyFromOneRinger", 1, std::vector<const char*>(20, "BRAVO"), 1, 1},
+        RingBurst{"TwentyFromOneRingerWithBeeps", 0, std::vector<const char*>(20, "BRAVO"), 1, 2},
+        RingBurst{"FromAnUnlistedRinger", 1, std::vector<const char*>(20, "FOXTROT"), 1, 1},
+        RingBurst{"FiveRingers", 1, {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}, 4, 1},
+        RingBurst{"FiveRingersWithBeeps", 0, {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"}, 4, 2},
+        RingBurst{"FiveRingersEachTwice",
+                  1,
+                  {"ALPHA", "ALPHA", "BRAVO", "CHARLIE", "BRAVO", "DELTA", "ECHO", "ECHO"},
+                  4,
+                  1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A burst of rings flashes the entry as one ring does; once that alert is over, the ringer's
+// next ring starts an alert of its own, and a fifth ringer's too once one of four has ended.
+TEST_F(RingAlert, AfterAnAlertHasEndedTheNextRingStartsOneAgain)
+{
+    const int threadsBefore = threadsOfThisProcess();
+    SelectionRecord first;
+    for (int ring = 0; ring < 20; ++ring)
+        ringAlert("BRAVO");
+    recordFlashing(first, BRAVO_ENTRY);
+    EXPECT_EQ(first.changes.size(), 24u);
+    ASSERT_TRUE(runMessagesUntil([&] { return threadsOfThisProcess() <= threadsBefore; }, 5000));
+
+    SelectionRecord second;
+    ringAlert("BRAVO");
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore + 1);
+    recordFlashing(second, BRAVO_ENTRY);
+    EXPECT_EQ(second.changes.size(), 24u);
+
+    for (const char* ringer : {"ALPHA", "BRAVO", "CHARLIE", "DELTA"})
+        ringAlert(ringer);
+    ringAlert("ECHO");
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore + 4) << "the fifth ringer is dropped";
+    ASSERT_TRUE(runMessagesUntil([&] { return threadsOfThisProcess() <= threadsBefore; }, 5000));
+    ringAlert("ECHO");
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore + 1);
 }
 
 // The change lives in memory like one made from the tray menu: the file keeps the old value.

@@ -2,11 +2,19 @@
 // answers for its host report both ways, and the Windows copy keeps its settings in the user's
 // own file and ends with code 0. What a Wine copy shows is read from its controls; what a Linux
 // copy shows, from the screen; what each sends, from the bridge.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/child_process.h"
+#include "support/test_peer.h"
 #include "wine/mixed_lan.h"
 
 namespace {
@@ -41,6 +49,40 @@ std::string profileLines(const std::filesystem::path& file)
     }
     return lines;
 }
+
+// A socket in a machine's host that is not the machine's own: it sends datagrams from the
+// machine's address, as a forger on the LAN would.
+class ForgedSource {
+public:
+    ForgedSource(TestNetwork& network, int host) : address(TestNetwork::address(host))
+    {
+        network.enter(host);
+        socketHandle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = inet_addr(address.c_str());
+        bind(socketHandle, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        network.leave();
+    }
+    ~ForgedSource() { close(socketHandle); }
+    ForgedSource(const ForgedSource&) = delete;
+    ForgedSource& operator=(const ForgedSource&) = delete;
+
+    void sendTo(const std::string& destination, const std::string& bytes) const
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(6666);
+        to.sin_addr.s_addr = inet_addr(destination.c_str());
+        sendto(socketHandle, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to);
+    }
+
+    const std::string address;
+
+private:
+    int socketHandle = -1;
+};
 
 } // namespace
 
@@ -200,4 +242,43 @@ TEST_F(MixedLan, InterfaceChoiceOnTheWindowsCopy)
             EXPECT_LT(datagram.when, presence.when) << "WINB still sends on its first network";
         }
     }
+}
+
+// The Windows build, too, shows no report that it did not ask for, and answers a flood of
+// requests from one address four times a second, whatever name they carry.
+TEST_F(MixedLan, AWineCopyShowsNoUnaskedReportAndAnswersAFloodWithinItsBudget)
+{
+    constexpr int REQUESTS = 200;
+    startLinuxAndWine();
+    WineMachine& wine = wineMachine("WINB");
+    const std::string wineAddress = TestNetwork::address(wine.host());
+    ForgedSource forger(*network, machine("LINA").host());
+
+    std::size_t mark = bridge1->count();
+    forger.sendTo(wineAddress, datagram(INFO_REPLY, "LINA", "On since\tnever\nforged\n"));
+    forger.sendTo(wineAddress, datagram(INFO_REQUEST, "LINA"));
+    // The reply to the request comes after the forged report was read.
+    awaitDatagram(1, INFO_REPLY, "WINB", forger.address, mark);
+    EXPECT_EQ(probe(wine, {"shown", "Info Window (LINA)"}).status, 1)
+        << "a report nobody asked for opened a window";
+
+    // The request just answered opened this second's budget; the flood waits for the next.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    mark = bridge1->count();
+    const auto start = std::chrono::steady_clock::now();
+    for (int request = 0; request < REQUESTS; ++request)
+        forger.sendTo(wineAddress, datagram(INFO_REQUEST, "LINA"));
+    awaitDatagram(1, INFO_REPLY, "WINB", forger.address, mark);
+    // Time for the rest of the flood to be read and any reply to it to cross the bridge.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    int replies = 0;
+    std::vector<CapturedDatagram> seen = bridge1->datagrams();
+    for (std::size_t at = mark; at < seen.size(); ++at)
+        replies += seen[at].type() == INFO_REPLY && seen[at].sender() == "WINB" &&
+            seen[at].destination == forger.address;
+    const int budgets =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) + 1;
+    EXPECT_GE(replies, 4);
+    EXPECT_LE(replies, 4 * budgets) << REQUESTS << " requests over " << budgets << " budgets";
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/kernel.h"
 #include "platform/qt/qt_application.h"
 #include "platform/user/window_object.h"
 
@@ -86,13 +87,6 @@ void markExiting()
     state.sentHandled.notify_all();
 }
 
-DWORD millisecondsSinceBoot()
-{
-    using namespace std::chrono;
-    return static_cast<DWORD>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 bool passesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax)
 {
     if (window != nullptr && !isWindowOrDescendant(window, message.hwnd))
@@ -125,9 +119,8 @@ bool takeMessage(HWND window, UINT filterMin, UINT filterMax, MSG* message, bool
             return true;
         if (withQuit && state.quitPending) {
             state.quitPending = false;
-            *message = MSG{
-                nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0, millisecondsSinceBoot(),
-                {}};
+            *message =
+                MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0, GetTickCount(), {}};
             return true;
         }
     }
@@ -313,7 +306,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     // costs a round trip to the X server for every message, every socket notification included.
     {
         std::lock_guard lock(state.mutex);
-        state.posted.push_back(MSG{window, message, wParam, lParam, millisecondsSinceBoot(), {}});
+        state.posted.push_back(MSG{window, message, wParam, lParam, GetTickCount(), {}});
     }
     wakeMessageQueue();
     return TRUE;

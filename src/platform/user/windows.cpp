@@ -83,6 +83,16 @@ LRESULT setIcon(Window& window, WPARAM kind, HICON icon)
     return reinterpret_cast<LRESULT>(previous);
 }
 
+// With redraw off, changes to the window and its children are not painted; turning it on
+// again paints the window once with all that changed meanwhile. Windows also takes the
+// window's visible style away while redraw is off; nothing here reads that style, so the
+// stand-in leaves the window's shown state as it is.
+void setRedraw(Window& window, bool redraw)
+{
+    if (window.widget != nullptr)
+        window.widget->setUpdatesEnabled(redraw);
+}
+
 void destroyTree(HWND handle);
 
 void destroyOwnedWindows(HWND owner)
@@ -201,6 +211,9 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
         return copyTextOut(window->text, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
     case WM_SETICON:
         return setIcon(*window, wParam, reinterpret_cast<HICON>(lParam));
+    case WM_SETREDRAW:
+        setRedraw(*window, wParam != FALSE);
+        return 0;
     case WM_CONTEXTMENU:
         // A child leaves the request to its parent.
         if (window->isChild())
