@@ -100,6 +100,8 @@ TEST(AnsiText, WritesTheCodePageOrElseUtf8)
         {1256, u"سلام", "\xD3\xE1\xC7\xE3"},
         {1257, u"Ąžuolas", "\xC0\xFEuolas"},
         {1258, u"Vi\u00EA\u0323t", "Vi\xEA\xF2t"},
+        // 1258 has ê and the combining dot below, not the precomposed ệ.
+        {1258, u"Vi\u1EC7t", "Vi\xE1\xBB\x87t"},
         {874, u"ไทย", "\xE4\xB7\xC2"},
         {932, u"日本語ｱ", "\x93\xFA\x96\x7B\x8C\xEA\xB1"},
         {936, u"中文", "\xD6\xD0\xCE\xC4"},
