@@ -201,14 +201,31 @@ class Bench:
         return {"mapped_ms": ms(mapped), "presence_ms": ms(value_of(heard, "first")),
                 "reply_ms": ms(value_of(heard, "reply")), **footprint}
 
+    def bare_list_run(self):
+        """The floor: bare_list, a Qt Widgets program of one list, started and read as the program is."""
+        stamp = self.folder / "bare-stamp"
+        watch = self.map_watch("Bare List")
+        bare = self.in_host(PROGRAM_HOST, [self.tools / "exec_stamp", stamp, self.tools / "bare_list"],
+                            self.desktop.environment("bare_list"), subprocess.DEVNULL)
+        mapped = value_of(watch.communicate(timeout=20)[0], "mapped")
+        started = int(stamp.read_text())
+        time.sleep(max(0.0, started / 1e9 + SETTLE_SECONDS - time.time()))
+        footprint = self.footprint_of(bare)
+        kill_group(bare)
+        return {"mapped_ms": (mapped - started) / 1e6 if mapped else None, **footprint}
+
     def start_up(self):
         runs = []
+        bare = []
         for run in range(self.args.runs + 1):
             result = self.start_up_run()
+            floor = self.bare_list_run()
             if run > 0:  # the first run only warms the caches
                 runs.append(result)
-            log(f"start-up run {run}: {result if run else 'warm-up'}")
+                bare.append(floor)
+            log(f"start-up run {run}: {result if run else 'warm-up'}; bare list: {floor if run else 'warm-up'}")
         self.results["start_up"] = runs
+        self.results["bare_list"] = bare
 
     # 2. Footprint with 64 hosts listed and 20 chat windows open
 
@@ -562,7 +579,16 @@ def table(results, args):
         row("start-up: exec to first info reply (socket serving), ms", pick("reply_ms"))
         mapped = pick("mapped_ms")
         row("start-up: exec to \"Net Hosts\" mapped, ms", mapped, "<= 300", below(middle(mapped), 300))
-        memory_rows(row, f"footprint {SETTLE_SECONDS} s after exec", runs)
+        memory_rows(row, f"footprint {SETTLE_SECONDS} s after exec", runs, rss_limit=30)
+    if "bare_list" in results:
+        bare = results["bare_list"]
+        row("bare Qt Widgets list: exec to its window mapped, ms", [r["mapped_ms"] for r in bare])
+        memory_rows(row, f"bare Qt Widgets list {SETTLE_SECONDS} s after exec", bare)
+        if "start_up" in results:
+            for key, name in MEMORY_FIGURES:
+                above = middle([r[key] for r in results["start_up"]]) - middle([r[key] for r in bare])
+                row(f"footprint {SETTLE_SECONDS} s after exec: {name} above the bare list's, MiB",
+                    f"{above / 1024:.2f}")
     if "loaded" in results:
         loaded = results["loaded"]
         windows = {r["chat_windows"] for r in loaded}
@@ -728,9 +754,13 @@ MEMORY_FIGURES = (("rss_kib", "RSS"), ("private_kib", "private"), ("pss_kib", "p
                   ("anonymous_kib", "of which anonymous"))
 
 
-def memory_rows(row, what, readings):
+def memory_rows(row, what, readings, rss_limit=None):
     for key, name in MEMORY_FIGURES:
-        row(f"{what}: {name}, MiB", [r[key] / 1024 for r in readings])
+        values = [r[key] / 1024 for r in readings]
+        if key == "rss_kib" and rss_limit is not None:
+            row(f"{what}: {name}, MiB", values, f"<= {rss_limit}", below(middle(values), rss_limit))
+        else:
+            row(f"{what}: {name}, MiB", values)
     # Private and proportional memory count Qt's pages as the program's own only while no other
     # process maps them.
     row(f"{what}: other Qt processes meanwhile", [r["qt_neighbours"] for r in readings], digits=0)

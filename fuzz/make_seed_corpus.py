@@ -91,13 +91,17 @@ def report_seeds():
 
 
 def chat_seeds():
-    def text(cut, data):
-        return bytes([cut // 8]) + data
+    # The cut in units of 8 bytes, then the code page (its place in the fuzzer's list: 0 is
+    # 1252, 2 is 1251, 10 is 932), then the text.
+    def text(cut, data, code_page=0):
+        return bytes([cut // 8, code_page]) + data
 
     return {
         "ascii": text(128, b"hello there"),
         "utf8": text(8, "h\u00e9llo w\u00f6rld \u20ac \U0001f600".encode()),
         "windows-1252": text(8, b"caf\xe9 \x80\x81\x8d\x8f\x90\x9d"),
+        "windows-1251": text(8, "\u041f\u0440\u0438\u0432\u0435\u0442 \u20ac".encode("cp1251"), 2),
+        "windows-932": text(8, "\u65e5\u672c\u8a9e\uff71\u65e5".encode("cp932") + b"\x93", 10),
         "split-sequence": text(8, "aaaaaaa\u20ac".encode()),
         "overlong": text(8, b"\xc0\xaf\xe0\x80\xaf"),
         "surrogate": text(8, b"\xed\xa0\x80"),

@@ -18,8 +18,9 @@ python3 "$root/bench/run_benchmarks.py" --build "$build_dir" --check-arguments "
 BUILD_DIR=$build_dir PRESET=bench "$root/scripts/build.sh" >/dev/null
 
 mkdir -p "$build_dir/bench"
-declare -A libraries=([map_watch]=-lX11 [height_watch]=-lX11 [answer_watch]=-lX11)
-for tool in datagram_peer map_watch height_watch answer_watch exec_stamp; do
+declare -A libraries=([map_watch]=-lX11 [height_watch]=-lX11 [answer_watch]=-lX11
+                      [bare_list]="-fPIC $(pkg-config --cflags --libs Qt6Widgets)")
+for tool in datagram_peer map_watch height_watch answer_watch exec_stamp bare_list; do
     source_file=$root/bench/$tool.cpp
     tool_file=$build_dir/bench/$tool
     [ "$tool_file" -nt "$source_file" ] && [ "$tool_file" -nt "$root/bench/window_watch.h" ] && continue

@@ -48,23 +48,37 @@ TEST_P(LocalFormats, LongDateAndTimeWithSeconds)
     EXPECT_STREQ(time, c.time);
 }
 
-// The last two put the time zone, which goes, before the time and in brackets.
+// The last two put the time zone, which goes, before the time and in brackets. The texts are
+// in the locale's code page: "2025年12月24日星期三" in 936; the Persian digits are not in 1256,
+// so Persian dates leave as UTF-8.
 INSTANTIATE_TEST_SUITE_P(
     Locales, LocalFormats,
     ::testing::Values(LocaleCase{"de_DE.UTF-8", "Mittwoch, 24. Dezember 2025", "14:05:09"},
                       LocaleCase{"en_US.UTF-8", "Wednesday, December 24, 2025", "2:05:09 PM"},
-                      LocaleCase{"zh_CN.UTF-8", "2025年12月24日星期三", "14:05:09"},
+                      LocaleCase{"zh_CN.UTF-8",
+                                 "2025\xC4\xEA"
+                                 "12\xD4\xC2"
+                                 "24\xC8\xD5\xD0\xC7\xC6\xDA\xC8\xFD",
+                                 "14:05:09"},
                       LocaleCase{"fa_IR.UTF-8", "چهارشنبه ۲۴ دسامبر ۲۰۲۵", "۱۴:۰۵:۰۹"}),
     [](const auto& info) { return std::string(info.param.locale).substr(0, 5); });
 
-// "среда, 24 декабря 2025 г." takes 38 bytes in UTF-8.
+// "среда, 24 декабря 2025 г." takes 25 bytes in 1251, "2025年12月24日星期三" 18 in 936.
 TEST(LocalFormats, TooSmallBufferHoldsWhatFitsBetweenCharactersAndFails)
 {
     useLocale("ru_RU.UTF-8");
     char date[21];
     EXPECT_EQ(GetDateFormatA(0, DATE_LONGDATE, &christmasEve, nullptr, date, sizeof date), 0);
-    EXPECT_STREQ(date, "среда, 24 де");
-    EXPECT_EQ(GetDateFormatA(0, DATE_LONGDATE, &christmasEve, nullptr, nullptr, 0), 39);
+    EXPECT_STREQ(date, "\xF1\xF0\xE5\xE4\xE0, 24 \xE4\xE5\xEA\xE0\xE1\xF0\xFF 20");
+    EXPECT_EQ(GetDateFormatA(0, DATE_LONGDATE, &christmasEve, nullptr, nullptr, 0), 26);
+}
+
+TEST(LocalFormats, TooSmallBufferSplitsNoDoubleByteCharacter)
+{
+    useLocale("zh_CN.UTF-8");
+    char date[6];
+    EXPECT_EQ(GetDateFormatA(0, DATE_LONGDATE, &christmasEve, nullptr, date, sizeof date), 0);
+    EXPECT_STREQ(date, "2025") << "年 takes two bytes";
 }
 
 TEST(LocalFormats, InvalidTimesAndPicturesFail)

@@ -1,4 +1,5 @@
 #include <QListWidget>
+#include <algorithm>
 #include <cstring>
 
 #include "ui_fixture.h"
@@ -204,25 +205,34 @@ TEST_F(ListBoxTest, LinesGoToTheirSortedPlaceWithoutRegardToCase)
 }
 
 // Hyphens and apostrophes count only between names that are equal without them, the name
-// without them first; every other symbol sorts before digits, and digits before letters.
+// without them first; every other symbol sorts before digits, and digits before letters. An
+// accented letter sorts with its letter, after it only where the names are equal otherwise.
 TEST_F(ListBoxTest, SortedLinesFollowWindowsWordSort)
 {
-    const std::vector<std::string> windowsOrder = {
-        "coo",      "coop",       "co-op",     "coopa", "DESKTOP_Z", "DESKTOP1", "DESKTOPA",
-        "desktopb", "DESKTOP-Z9", "DESKTOPZA", "oneil", "o'neil",    "onex",
+    const std::vector<std::string> windowsOrders[] = {
+        {"coo", "coop", "co-op", "coopa", "DESKTOP_Z", "DESKTOP1", "DESKTOPA", "desktopb",
+         "DESKTOP-Z9", "DESKTOPZA", "oneil", "o'neil", "onex"},
+        {"a b", "a!", "a10", "a9", "a-b", "arbeit", "\xC4rger", "arm", "eclair",
+         "\xE9"
+         "clair",
+         "eclairs", "strasse",
+         "stra\xDF"
+         "e",
+         "strast", "zebra"},
     };
-    const std::vector<std::string> arrival = {
-        "DESKTOPZA", "o'neil", "DESKTOP-Z9", "coopa",     "DESKTOP1", "coo",  "onex",
-        "DESKTOPA",  "co-op",  "desktopb",   "DESKTOP_Z", "oneil",    "coop",
-    };
-    for (const auto& order : {arrival, windowsOrder}) {
-        SendMessageA(list, LB_RESETCONTENT, 0, 0);
-        for (const std::string& name : order)
-            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-        std::vector<std::string> lines;
-        for (int line = 0; line < SendMessageA(list, LB_GETCOUNT, 0, 0); ++line)
-            lines.push_back(lineText(line));
-        EXPECT_EQ(lines, windowsOrder);
+    for (const std::vector<std::string>& windowsOrder : windowsOrders) {
+        const std::vector<std::string> arrival(windowsOrder.rbegin(), windowsOrder.rend());
+        std::vector<std::string> shuffled = windowsOrder;
+        std::rotate(shuffled.begin(), shuffled.begin() + shuffled.size() / 2, shuffled.end());
+        for (const auto& order : {arrival, shuffled, windowsOrder}) {
+            SendMessageA(list, LB_RESETCONTENT, 0, 0);
+            for (const std::string& name : order)
+                SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            std::vector<std::string> lines;
+            for (int line = 0; line < SendMessageA(list, LB_GETCOUNT, 0, 0); ++line)
+                lines.push_back(lineText(line));
+            EXPECT_EQ(lines, windowsOrder);
+        }
     }
 }
 

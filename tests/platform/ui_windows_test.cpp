@@ -100,19 +100,21 @@ TEST_F(WindowsTest, ARegisteredClassCannotBeRegisteredTwice)
     EXPECT_EQ(RegisterClassExA(&windowClass), 0);
 }
 
+// What fits goes out in the code page (1252 here) where it carries all of it, else in UTF-8.
 TEST_F(WindowsTest, DialogItemTextIsCutWithoutSplittingACharacter)
 {
     HWND dialog = openTalkDialog();
     SetDlgItemTextA(dialog, TEST_EDIT,
-                    "a\xc3\xb1"
-                    "b");
+                    "a\xc3\xb1\xe6\x97\xa5"
+                    "b"); // "añ日b" in UTF-8
     struct Case {
         int size;
         const char* text;
     };
-    for (Case one : {Case{1, ""}, Case{2, "a"}, Case{3, "a"}, Case{4, "a\xc3\xb1"},
+    for (Case one : {Case{1, ""}, Case{2, "a"}, Case{3, "a\xf1"}, Case{6, "a\xf1"},
+                     Case{7, "a\xc3\xb1\xe6\x97\xa5"},
                      Case{9,
-                          "a\xc3\xb1"
+                          "a\xc3\xb1\xe6\x97\xa5"
                           "b"}}) {
         char buffer[16];
         std::memset(buffer, 'x', sizeof(buffer));

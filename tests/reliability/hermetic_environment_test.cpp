@@ -72,7 +72,7 @@ void expectNoBus(const Environment& variables, const std::string& name)
     EXPECT_FALSE(fs::exists(address.substr(prefix.size()))) << name << "=" << address;
 }
 
-TEST(HermeticEnvironment, TheTestHasFreshPrivateFoldersAndNoBusOrDisplayOfTheMachine)
+TEST(HermeticEnvironment, TheTestHasFreshPrivateFoldersAndNoBusDisplayOrLocaleOfTheMachine)
 {
     const Environment variables = ownEnvironment();
     expectPrivateFolder(variables, "XDG_RUNTIME_DIR");
@@ -81,9 +81,12 @@ TEST(HermeticEnvironment, TheTestHasFreshPrivateFoldersAndNoBusOrDisplayOfTheMac
     EXPECT_TRUE(fs::is_empty(variables.at("HOME"))) << "the home folder is not fresh";
     expectNoBus(variables, "DBUS_SESSION_BUS_ADDRESS");
     expectNoBus(variables, "DBUS_SYSTEM_BUS_ADDRESS");
-    for (const char* name :
-         {"DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS", "XDG_CONFIG_HOME"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
+                             "XDG_CONFIG_HOME", "LC_ALL", "LC_CTYPE", "LC_TIME"})
         EXPECT_FALSE(variables.count(name)) << name << "=" << variables.at(name);
+    // The code page and the formats are those of one locale, whatever the machine's user has.
+    ASSERT_TRUE(variables.count("LANG"));
+    EXPECT_EQ(variables.at("LANG"), "C.UTF-8");
     EXPECT_EQ(variables.at("NO_AT_BRIDGE"), "1");
     EXPECT_EQ(variables.at("QT_IM_MODULE"), "none");
 }

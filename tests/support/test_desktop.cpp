@@ -7,7 +7,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QList>
+#include <QString>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -499,9 +503,66 @@ void TestDesktop::activate(const DesktopWindow& window) const
     run({"xdotool", "windowactivate", "--sync", std::to_string(window.id)});
 }
 
+namespace {
+
+std::u32string codePointsOf(const std::string& utf8)
+{
+    const QList<uint> characters = QString::fromStdString(utf8).toUcs4();
+    return std::u32string(characters.begin(), characters.end());
+}
+
+std::string keysymName(char32_t character)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(character));
+    return name;
+}
+
+} // namespace
+
+// Keys at the top of the keycode range, which the test desktop's keyboard does not need.
+void TestDesktop::bindKeysFor(const std::u32string& characters) const
+{
+    constexpr int LAST_KEYCODE = 255;
+    constexpr auto KEYMAP_SETTLE = std::chrono::milliseconds(500);
+    bool bound = false;
+    for (char32_t character : characters) {
+        if (character < 0x80 || boundKeys_.count(character))
+            continue;
+        const int keycode = LAST_KEYCODE - static_cast<int>(boundKeys_.size());
+        const std::string name = keysymName(character);
+        run({"xmodmap", "-e", "keycode " + std::to_string(keycode) + " = " + name + " " + name});
+        boundKeys_[character] = keycode;
+        bound = true;
+    }
+    // Clients take the changed keyboard map in when they next read their events.
+    if (bound)
+        std::this_thread::sleep_for(KEYMAP_SETTLE);
+}
+
+// xdotool types a character that the keyboard map lacks by putting it on a spare key for that
+// one press and taking it off at once: a client slow to take the changed map in reads the
+// press with the old map and loses the character. Characters beyond ASCII are put on keys of
+// their own first, and pressed by their key; the map stays as it is while the text is typed.
 void TestDesktop::typeText(const std::string& text) const
 {
-    run({"xdotool", "type", "--delay", "40", "--", text});
+    const std::u32string characters = codePointsOf(text);
+    bindKeysFor(characters);
+    std::string ascii;
+    auto typeAscii = [&] {
+        if (!ascii.empty())
+            run({"xdotool", "type", "--delay", "40", "--", ascii});
+        ascii.clear();
+    };
+    for (char32_t character : characters) {
+        if (character < 0x80) {
+            ascii += static_cast<char>(character);
+            continue;
+        }
+        typeAscii();
+        run({"xdotool", "key", "--delay", "40", keysymName(character)});
+    }
+    typeAscii();
 }
 
 ScreenImage TestDesktop::screenshot(const std::filesystem::path& png) const

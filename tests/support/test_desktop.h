@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,6 +121,7 @@ public:
     void pressKeysIn(const DesktopWindow& window, const std::vector<std::string>& keys) const;
     // Makes the window the active one, with the keyboard, as a user who turns to it does.
     void activate(const DesktopWindow& window) const;
+    // Types the UTF-8 text with the keyboard.
     void typeText(const std::string& text) const;
 
     // Writes the whole screen as a PNG file and returns its pixels.
@@ -137,6 +139,8 @@ private:
     bool stop(std::optional<HostProcess>& process);
     // The display's lock and socket file, which a killed server leaves behind.
     void freeDisplay();
+    // Puts each character beyond ASCII of the text on a key of its own, once per character.
+    void bindKeysFor(const std::u32string& characters) const;
 
     std::filesystem::path home_;
     int displayNumber_ = -1;
@@ -149,5 +153,6 @@ private:
     mutable std::chrono::steady_clock::time_point lastClick_;
     mutable int lastClickX_ = -1;
     mutable int lastClickY_ = -1;
+    mutable std::map<char32_t, int> boundKeys_;
     int monitors_ = 0;
 };

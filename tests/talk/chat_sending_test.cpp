@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "conversation_support.h"
 #include "hosts/host_table.h"
@@ -24,17 +25,23 @@ constexpr std::chrono::seconds ARRIVAL{5};
 struct TypedLine {
     QString typed;
     QString sent;
+    std::string bytes; // on the wire
 };
 
-// At most 127 bytes of what was typed go out, and never part of a character.
+// At most 127 bytes of what was typed go out, and never part of a character: in the code page
+// (1252 here) where it carries the line, else in UTF-8.
 const TypedLine typedLines[] = {
-    {"hi", "hi"},
-    {"", ""},
-    {QString(200, 'x'), QString(127, 'x')},
-    // é is two bytes: the 127th byte would be the first half of the 64th.
-    {QString(100, u'é'), QString(63, u'é')},
-    // 日 is three bytes: 2 + 41 × 3 = 125, and the 42nd would end at byte 128.
-    {"ab" + QString(70, u'日'), "ab" + QString(41, u'日')},
+    {"hi", "hi", "hi"},
+    {"", "", ""},
+    {QString(200, 'x'), QString(127, 'x'), std::string(127, 'x')},
+    {QString(150, u'é'), QString(127, u'é'), std::string(127, '\xE9')},
+    // 日 is not in 1252, and three bytes in UTF-8: 2 + 41 × 3 = 125, and the 42nd would end at
+    // byte 128.
+    {"ab" + QString(70, u'日'), "ab" + QString(41, u'日'),
+     "ab" + QString(41, u'日').toUtf8().toStdString()},
+    // In UTF-8 é is two bytes.
+    {"é" + QString(70, u'日'), "é" + QString(41, u'日'),
+     ("é" + QString(41, u'日')).toUtf8().toStdString()},
 };
 
 // KITCHEN's chat with BEDROOM, host 2, as start-up and an incoming presence leave it; ATTIC,
@@ -76,7 +83,7 @@ TEST_F(ChatSending, TypedLinesAreShownWithTheOwnPrefixAndSentCutBetweenCharacter
     for (const TypedLine& line : typedLines) {
         typeIntoChatWindow(window, line.typed, Qt::Key_Return);
         EXPECT_EQ(chatHistoryOf(window).last(), "KIT>" + line.sent);
-        EXPECT_EQ(bedroom->receive(ARRIVAL), datagram(DG_CHAT, KITCHEN, line.sent.toStdString()));
+        EXPECT_EQ(bedroom->receive(ARRIVAL), datagram(DG_CHAT, KITCHEN, line.bytes));
     }
 }
 

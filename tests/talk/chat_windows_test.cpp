@@ -192,10 +192,10 @@ TEST_F(ChatWindows, EditBoxTakesNoMoreThanOneLineCarries)
     knowHost("BEDROOM");
     receiveChatLine("BEDROOM", "hello");
     HWND window = chatWindowOf("BEDROOM");
-    typeIntoChatWindow(window, QString(79, u'ü'), Qt::Key_End);
+    typeIntoChatWindow(window, QString(200, u'ü'), Qt::Key_End);
     char text[256] = "";
-    EXPECT_EQ(GetDlgItemTextA(window, IDC_CHAT_EDIT, text, sizeof text), 126u);
-    EXPECT_EQ(QString::fromUtf8(text), QString(63, u'ü'));
+    EXPECT_EQ(GetDlgItemTextA(window, IDC_CHAT_EDIT, text, sizeof text), 127u);
+    EXPECT_EQ(std::string(text), std::string(127, '\xFC')) << "ü is one byte in 1252";
 }
 
 TEST_F(ChatWindows, EscapeClosesTheWindowThroughTheMainLoop)

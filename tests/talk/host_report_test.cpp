@@ -48,8 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         OnSinceCase{"en_US.UTF-8", "On since\tWednesday, December 23, 2026 10:23:20 PM\n"},
         // "quarta-feira, 23 de dezembro de 2026" is 36 characters.
         OnSinceCase{"pt_BR.UTF-8", "On since\t23/12/2026 22:23:20\n"},
-        // "среда, 23 декабря 2026 г." is 26 characters but 38 bytes.
-        OnSinceCase{"ru_RU.UTF-8", "On since\t23.12.2026 22:23:20\n"}),
+        // "среда, 23 декабря 2026 г." is 25 bytes in 1251.
+        OnSinceCase{"ru_RU.UTF-8",
+                    "On since\t\xF1\xF0\xE5\xE4\xE0, 23 "
+                    "\xE4\xE5\xEA\xE0\xE1\xF0\xFF 2026 \xE3. 22:23:20\n"},
+        // Persian digits are not in 1256: "چهارشنبه ۲۳ دسامبر ۲۰۲۶" leaves as UTF-8, 43 bytes.
+        OnSinceCase{"fa_IR.UTF-8", "On since\t۲۰۲۶/۱۲/۲۳ ۲۲:۲۳:۲۰\n"}),
     [](const auto& info) {
         std::string name = info.param.locale;
         return name.substr(0, name.find('.'));

@@ -27,6 +27,25 @@ std::string joined(const std::vector<std::string>& lines)
     return text.empty() ? "nothing" : text;
 }
 
+bool isAscii(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+std::string hexOf(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 0xF];
+    }
+    return hex;
+}
+
 std::string placement(int x, int y)
 {
     return "[Host Window]\nX=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
@@ -112,10 +131,18 @@ void MixedLan::startMixedLan(const std::vector<MixedMachinePlan>& plans)
         if (!plan.windowsPreferences.empty())
             writeFile(wine.windowsPreferencesFile(), plan.windowsPreferences);
     }
+    auto environmentOf = [&](const std::string& name) {
+        std::vector<std::string> environment = desktop->clientEnvironment();
+        for (const MixedMachinePlan& plan : plans)
+            if (plan.name == name)
+                environment.insert(environment.end(), plan.environment.begin(),
+                                   plan.environment.end());
+        return environment;
+    };
     for (ProgramInstance& each : machines)
-        each.start(*network, desktop->clientEnvironment());
+        each.start(*network, environmentOf(each.name()));
     for (WineMachine& each : wineMachines)
-        each.start(*network, desktop->clientEnvironment());
+        each.start(*network, environmentOf(each.name()));
     awaitLanShown();
     for (WineMachine& each : wineMachines)
         awaitWineWindow(each, {"rect", "Net Hosts"});
@@ -336,7 +363,7 @@ void MixedLan::closeWineChat(const WineMachine& machine, const std::string& peer
 
 // Keys typed while the window manager moves the focus can go astray: the input line is read
 // back before Enter sends it, and typed again when it does not hold the text; Enter has worked
-// once the program has emptied the line.
+// once the program has emptied the line. Text beyond ASCII is placed in the line by the probe.
 void MixedLan::sendWineChatLine(const WineMachine& machine, const std::string& peer,
                                 const std::string& text)
 {
@@ -355,7 +382,10 @@ void MixedLan::sendWineChatLine(const WineMachine& machine, const std::string& p
     awaitWindowOf(machine.pid(), "chat window", shownTitled(title));
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         clickIntoWineWindow(machine, title, IDC_CHAT_EDIT);
-        desktop->typeText(text);
+        if (isAscii(text))
+            desktop->typeText(text);
+        else
+            probe(machine, {"set", title, edit[1], hexOf(text)});
         if (holds(text)) {
             desktop->pressKeys({"Return"});
             if (holds(""))

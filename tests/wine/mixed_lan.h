@@ -19,8 +19,9 @@ struct MixedMachinePlan {
     // For a Wine copy: what its per-user preferences file holds before it starts, if anything;
     // by default the hosts window's place, as the Linux copies have theirs.
     std::string userPreferences = PLACED;
-    std::string windowsPreferences = {}; // the Windows directory's file, if anything
-    std::string networks = "1";          // the bridges its host sits on, as TestHost has them
+    std::string windowsPreferences = {};       // the Windows directory's file, if anything
+    std::string networks = "1";                // the bridges its host sits on, as TestHost has them
+    std::vector<std::string> environment = {}; // further NAME=VALUE entries, such as a locale
 
     static constexpr const char* PLACED = "placed";
 };
@@ -61,7 +62,8 @@ protected:
     void chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item);
     // Opens the tray menu's "Network Interface" submenu and clicks its item on that line.
     void chooseWineInterface(const WineMachine& machine, int line);
-    // Clicks into a Wine chat window's input line, types the text and sends it with Enter.
+    // Clicks into a Wine chat window's input line, types the text (or, beyond ASCII, which
+    // the keyboard of the desktop has not, pastes it) and sends it with Enter.
     void sendWineChatLine(const WineMachine& machine, const std::string& peer,
                           const std::string& text);
 

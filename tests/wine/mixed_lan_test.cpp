@@ -15,6 +15,8 @@
 
 #include "support/child_process.h"
 #include "support/test_peer.h"
+
+#include "support/temporary_folder.h"
 #include "wine/mixed_lan.h"
 
 namespace {
@@ -84,7 +86,101 @@ private:
     int socketHandle = -1;
 };
 
+// A locale of the test's own, made by localedef into a folder that LOCPATH names: Wine takes
+// its code page from the C library's locale, which must exist for it, and the machine need not
+// have it installed. The Linux build reads only the locale's name.
+class PrivateLocale {
+public:
+    explicit PrivateLocale(const std::string& name)
+        : name_(name), folder_(makeTemporaryFolder("quillmere-locale-"))
+    {
+        const std::string language = name.substr(0, name.find('.'));
+        HostProcess localedef = startProcess(
+            {"/usr/bin/localedef", "-i", language, "-f", "UTF-8", (folder_ / name).string()});
+        localedef.wait(60000);
+        if (!std::filesystem::exists(folder_ / name / "LC_CTYPE"))
+            failure_ = "localedef could not make " + name +
+                " (scripts/setup.sh test installs "
+                "the locales package): " +
+                localedef.output();
+    }
+    ~PrivateLocale()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    PrivateLocale(const PrivateLocale&) = delete;
+    PrivateLocale& operator=(const PrivateLocale&) = delete;
+
+    const std::string& failure() const { return failure_; }
+    std::vector<std::string> environment() const
+    {
+        return {"LANG=" + name_, "LC_ALL=" + name_, "LOCPATH=" + folder_.string()};
+    }
+
+private:
+    std::string name_;
+    std::filesystem::path folder_;
+    std::string failure_;
+};
+
+// The same words typed on either build, in one locale on both desks.
+struct SameWords {
+    const char* name;
+    const char* locale;
+    std::string typed;       // UTF-8
+    std::string onTheBridge; // in the locale's code page
+};
+
+void PrintTo(const SameWords& words, std::ostream* out)
+{
+    *out << words.name;
+}
+
+class MixedLanWords : public MixedLan, public testing::WithParamInterface<SameWords> { };
+
 } // namespace
+
+// Each build sends what its user typed in the code page of its locale, the same bytes, and
+// shows the other's line as its own. ABCL and ABCW write with the same prefix, "ABC>", so the
+// Linux copy's two lines, the Wine copy's and its own, must look alike.
+TEST_P(MixedLanWords, PutTheSameBytesOnTheBridgeAndReadAsTyped)
+{
+    const SameWords& words = GetParam();
+    PrivateLocale locale(words.locale);
+    ASSERT_EQ(locale.failure(), "");
+    startMixedLan({{"ABCL", false, MixedMachinePlan::PLACED, "", "1", locale.environment()},
+                   {"ABCW", true, MixedMachinePlan::PLACED, "", "1", locale.environment()}});
+    ProgramInstance& linux = machine("ABCL");
+    WineMachine& wine = wineMachine("ABCW");
+    awaitProbe(wine, {"lines", "Net Hosts"}, {"ABCL", "ABCW"});
+
+    chooseWineHostMenuItem(wine, 0, CHAT_ITEM);
+    sendWineChatLine(wine, "ABCL", words.typed);
+    CapturedDatagram fromWine = awaitDatagram(1, CHAT, "ABCW", TestNetwork::address(linux.host()));
+    EXPECT_EQ(fromWine.payload(), words.onTheBridge) << "the Wine copy's bytes";
+    DesktopWindow linuxChat = awaitWindow(linux, "chat window", shownTitled("Chat Window (ABCW)"));
+    awaitChatLines(linux, linuxChat, 1);
+
+    sendChatLine(linuxChat, words.typed);
+    CapturedDatagram fromLinux = awaitDatagram(1, CHAT, "ABCL", TestNetwork::address(wine.host()));
+    EXPECT_EQ(fromLinux.payload(), words.onTheBridge) << "the Linux copy's bytes";
+
+    const std::string line = "ABC>" + words.typed;
+    awaitProbe(wine, {"lines", "Chat Window (ABCL)"}, {line, line});
+    std::vector<ScreenImage> shown = awaitChatLines(linux, linuxChat, 2);
+    keepScreenshot("same-words");
+    EXPECT_TRUE(shown[0].sameInkAs(shown[1]))
+        << "the Linux copy shows the Wine copy's line otherwise than its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MixedLanWords,
+                         testing::Values(SameWords{"Western", "de_DE.UTF-8", "Grüße €",
+                                                   "Gr\xFC\xDF"
+                                                   "e \x80"},
+                                         SameWords{"Cyrillic", "ru_RU.UTF-8", "Привет, мир €",
+                                                   "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0 \x88"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MixedLan, EachListsTheOther)
 {

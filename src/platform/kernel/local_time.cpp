@@ -15,7 +15,7 @@ namespace {
 // size of 0 asks for the size needed.
 int copyFormatted(const QString& text, LPSTR buffer, int bufferSize)
 {
-    const int needed = static_cast<int>(text.toUtf8().size()) + 1;
+    const int needed = static_cast<int>(ansiCodePage().encode(text).size()) + 1;
     if (bufferSize == 0)
         return needed;
     if (buffer == nullptr || bufferSize < 0)

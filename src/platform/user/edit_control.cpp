@@ -8,26 +8,24 @@
 
 namespace {
 
-// EM_LIMITTEXT counts the characters of the control's code page, which for the "A" controls
-// here is UTF-8: the limit is in bytes, and a character that does not fit whole stays out.
-// What was typed or pasted ends at the cursor, and the text before it was within the limit,
-// so cutting back from the cursor drops only what does not fit of the new input.
+// EM_LIMITTEXT counts the bytes of the text in the user's code page (or in UTF-8, where the
+// code page cannot carry it), and a character that does not fit whole stays out. What was
+// typed or pasted ends at the cursor, and the text before it was within the limit, so cutting
+// back from the cursor drops only what does not fit of the new input.
 class ByteLimit : public QValidator {
 public:
     ByteLimit(int maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) { }
 
     State validate(QString& input, int& position) const override
     {
-        const QByteArray head = input.left(position).toUtf8();
-        const int room = maxBytes_ - static_cast<int>(input.mid(position).toUtf8().size());
-        if (room < 0)
+        const QString tail = input.mid(position);
+        const qsizetype kept = ansiCodePage().fittingHead(input.left(position), tail, maxBytes_);
+        if (kept < 0)
             return Invalid;
-        if (head.size() <= room)
+        if (kept == position)
             return Acceptable;
-        const QString kept =
-            QString::fromUtf8(head.constData(), ansiCutLength(head.constData(), room));
-        input = kept + input.mid(position);
-        position = static_cast<int>(kept.size());
+        input = input.left(kept) + tail;
+        position = static_cast<int>(kept);
         return Acceptable;
     }
 

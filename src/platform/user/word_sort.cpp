@@ -1,54 +1,118 @@
-// Windows gives the hyphen and the apostrophe almost no weight in its word sort, so that
-// "co-op" stays beside "coop" and "DESKTOP-Z9" beside "DESKTOPZ9": the texts compare first as
-// if neither mark were there, all other symbols still sorting before digits and letters; only
-// texts equal that way are ordered by their marks, a text without them first.
+// Windows' word sort, without regard to case, as its documentation describes it: every
+// symbol (punctuation, spaces, other marks) sorts before every digit and digits before
+// letters; accents count only between texts that are equal without them, an unaccented
+// letter first; the hyphen and the apostrophe count only between texts that are equal without
+// them, so that "co-op" stays beside "coop" and "DESKTOP-Z9" beside "DESKTOPZ9", a text
+// without them first.
+//
+// Computer names are letters, digits and a few symbols, whose order is the same in the word
+// sort of every locale, so Unicode's own decomposition and case folding (Qt's tables) serve
+// here, and no collator, whose data would be the largest thing the program maps, is loaded.
+// Symbols sort among themselves by their code, letters by their case-folded base letter.
 #include "platform/user/word_sort.h"
 
-#include <QCollator>
-#include <QLocale>
+#include <QList>
+
+#include <algorithm>
 #include <compare>
 #include <utility>
 #include <vector>
 
 namespace {
 
-bool hasLittleWeight(QChar character)
+bool hasLittleWeight(char32_t character)
 {
-    return character == u'-' || character == u'\'';
+    return character == U'-' || character == U'\'';
 }
 
-// A text as the word sort sees it: what counts fully, and each lightly weighted mark with the
+bool isDiacritic(char32_t character)
+{
+    switch (QChar::category(character)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class Group { Symbol, Digit, Letter };
+
+// One character as the first level of the sort sees it, with the accents that follow it.
+struct Element {
+    Group group;
+    char32_t weight;
+    std::vector<char32_t> diacritics;
+
+    auto primary() const { return std::pair(group, weight); }
+};
+
+// A text as the word sort sees it: its elements, and each lightly weighted mark with the
 // place it stood at.
 struct WordSortKey {
-    QString weighted;
-    std::vector<std::pair<qsizetype, char16_t>> marks;
+    std::vector<Element> elements;
+    std::vector<std::pair<qsizetype, char32_t>> marks;
 };
+
+void addCharacter(WordSortKey& key, char32_t character)
+{
+    if (QChar::isDigit(character)) {
+        key.elements.push_back({Group::Digit, char32_t(QChar::digitValue(character)), {}});
+    } else if (QChar::isLetter(character)) {
+        const char32_t folded = QChar::toCaseFolded(character);
+        // The sharp s sorts as "ss", as Windows sorts it.
+        if (folded == U'ß') {
+            key.elements.push_back({Group::Letter, U's', {}});
+            key.elements.push_back({Group::Letter, U's', {}});
+        } else {
+            key.elements.push_back({Group::Letter, folded, {}});
+        }
+    } else {
+        key.elements.push_back({Group::Symbol, character, {}});
+    }
+}
 
 WordSortKey keyOf(const QString& text)
 {
     WordSortKey key;
-    for (qsizetype place = 0; place < text.size(); ++place) {
-        if (hasLittleWeight(text[place]))
-            key.marks.emplace_back(place, text[place].unicode());
+    const QList<uint> characters = text.normalized(QString::NormalizationForm_D).toUcs4();
+    for (qsizetype place = 0; place < characters.size(); ++place) {
+        const auto character = static_cast<char32_t>(characters[place]);
+        if (hasLittleWeight(character))
+            key.marks.emplace_back(place, character);
+        else if (isDiacritic(character) && !key.elements.empty())
+            key.elements.back().diacritics.push_back(character);
         else
-            key.weighted.append(text[place]);
+            addCharacter(key, character);
     }
     return key;
 }
 
-// The user's collation, without regard to case. The C locale has no collation of its own;
-// English order stands in for it.
-const QCollator& userCollator()
+int sign(std::strong_ordering order)
 {
-    static QCollator* collator = [] {
-        QLocale locale = QLocale::system();
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English);
-        auto* made = new QCollator(locale);
-        made->setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return *collator;
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+int comparePrimary(const WordSortKey& left, const WordSortKey& right)
+{
+    const std::size_t common = std::min(left.elements.size(), right.elements.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (const auto order = left.elements[i].primary() <=> right.elements[i].primary();
+            order != 0)
+            return sign(order);
+    }
+    return sign(left.elements.size() <=> right.elements.size());
+}
+
+int compareDiacritics(const WordSortKey& left, const WordSortKey& right)
+{
+    for (std::size_t i = 0; i < left.elements.size(); ++i) {
+        if (const auto order = left.elements[i].diacritics <=> right.elements[i].diacritics;
+            order != 0)
+            return sign(order);
+    }
+    return 0;
 }
 
 } // namespace
@@ -57,8 +121,9 @@ int compareWordSort(const QString& left, const QString& right)
 {
     const WordSortKey leftKey = keyOf(left);
     const WordSortKey rightKey = keyOf(right);
-    if (int order = userCollator().compare(leftKey.weighted, rightKey.weighted); order != 0)
+    if (int order = comparePrimary(leftKey, rightKey); order != 0)
         return order;
-    const auto marks = leftKey.marks <=> rightKey.marks;
-    return marks < 0 ? -1 : (marks > 0 ? 1 : 0);
+    if (int order = compareDiacritics(leftKey, rightKey); order != 0)
+        return order;
+    return sign(leftKey.marks <=> rightKey.marks);
 }

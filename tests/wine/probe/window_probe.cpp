@@ -12,6 +12,8 @@
 //     window_probe control TITLE ID       the centre of its control ID: x y
 //     window_probe text TITLE ID          the text of its control ID
 //     window_probe clear TITLE ID         empties the text of its control ID
+//     window_probe set TITLE ID HEX       sets the text of its control ID to the UTF-8 text
+//                                         that HEX spells in hexadecimal, as a paste would
 //     window_probe active TITLE           "active" when it is the foreground window, else
 //     "inactive"
 #include <windows.h>
@@ -153,6 +155,22 @@ int clearControlText(HWND window, int id)
     return 0;
 }
 
+// The text comes in hexadecimal, so that no code page stands between the test and the control.
+int setControlText(HWND window, int id, const char* hex)
+{
+    HWND control = GetDlgItem(window, id);
+    const std::size_t length = std::strlen(hex);
+    if (control == nullptr || length % 2 != 0 || length / 2 >= TEXT_SIZE)
+        return 1;
+    char utf8[TEXT_SIZE] = "";
+    for (std::size_t i = 0; i < length / 2; ++i)
+        utf8[i] = static_cast<char>(std::strtoul(std::string(hex + 2 * i, 2).c_str(), nullptr, 16));
+    wchar_t text[TEXT_SIZE] = L"";
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, text, TEXT_SIZE);
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    return 0;
+}
+
 int printControlCentre(HWND window, int id)
 {
     HWND control = GetDlgItem(window, id);
@@ -167,10 +185,11 @@ int printControlCentre(HWND window, int id)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: %s lines|items|shown|rect|client|active|line|control|text|clear TITLE [N|ID]\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s lines|items|shown|rect|client|active|line|control|text|clear|set "
+                     "TITLE [N|ID] "
+                     "[HEX]\n",
+                     argv[0]);
         return 2;
     }
     // The tests read the answers on Linux: lines end in a line feed alone.
@@ -213,5 +232,7 @@ int main(int argc, char** argv)
         return printControlText(window, std::atoi(argv[3]));
     if (command == "clear")
         return clearControlText(window, std::atoi(argv[3]));
+    if (command == "set" && argc >= 5)
+        return setControlText(window, std::atoi(argv[3]), argv[4]);
     return 2;
 }
