@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <deque>
+
 #include "platform/kernel/ansi_text.h"
 #include "platform/resources.h"
 #include "platform/user/resource_lookup.h"
@@ -111,6 +113,9 @@ QString liveRegionText(HWND handle, LONG child)
 // How long a notification stays in the tree: a screen reader asks for its role and name
 // after the event has reached it, maybe while its speech queue is long.
 constexpr int NOTIFICATION_LIFETIME_MS = 30000;
+// A flood of lines from the network keeps no more than these in the tree at once; the oldest
+// goes first, long said or never to be.
+constexpr std::size_t MOST_NOTIFICATIONS = 32;
 
 // A notification as a screen reader knows one from a desktop's notification bubbles: an
 // object of the notification role whose name is what it says. It has no widget; the object
@@ -141,6 +146,25 @@ private:
     QString text_;
 };
 
+// The objects that carry the notifications still in the tree, oldest first.
+std::deque<QPointer<QObject>>& notificationCarriers()
+{
+    static std::deque<QPointer<QObject>> carriers;
+    return carriers;
+}
+
+QObject* newNotificationCarrier(QWidget* window)
+{
+    std::deque<QPointer<QObject>>& carriers = notificationCarriers();
+    while (!carriers.empty() &&
+           (carriers.front().isNull() || carriers.size() >= MOST_NOTIFICATIONS)) {
+        delete carriers.front().data();
+        carriers.pop_front();
+    }
+    carriers.emplace_back(new QObject(window));
+    return carriers.back().data();
+}
+
 // Orca, as desktops ship it, reads out an object of the notification role when it is shown,
 // wherever the keyboard is, and has no ear for the announcement event of newer AT-SPI. Each
 // text gets an object of its own, so that one said quickly after another is not lost.
@@ -149,7 +173,7 @@ void showNotification(QWidget* widget, const QString& text)
     if (!QAccessible::isActive() || text.isEmpty())
         return;
     QWidget* window = widget->window();
-    auto* carrier = new QObject(window);
+    QObject* carrier = newNotificationCarrier(window);
     auto* notification = new SpokenNotification(carrier, window, text);
     QAccessible::registerAccessibleInterface(notification);
     QAccessibleEvent shown(notification, QAccessible::ObjectShow);
