@@ -13,7 +13,7 @@ test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb i
                x11-utils x11-apps x11-xserver-utils imagemagick pulseaudio pulseaudio-utils sox clang clang-format
                libclang-rt-14-dev lintian debootstrap desktop-file-utils
                dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark weston
-               at-spi2-core python3-pyatspi
+               at-spi2-core python3-pyatspi orca gir1.2-gtk-3.0
                g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine nsis locales)
 windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis)
 bench_packages=(iproute2 util-linux python3 xvfb icewm xdotool x11-utils dbus-daemon libx11-dev

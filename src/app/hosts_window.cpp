@@ -22,6 +22,10 @@ std::uint32_t tickCount;
 
 namespace {
 
+// What the shell sends every top-level window when it makes a new notification area: at the
+// start of the desktop's session, or of a panel started after the program.
+UINT taskbarCreated;
+
 // A flag read from the file may hold any non-zero value; a toggle always ends at 0 or 1, so
 // that choosing a checked item once unchecks it.
 void toggle(std::int32_t& flag)
@@ -80,6 +84,16 @@ LRESULT onCreate(HWND window)
 {
     hostMenu = GetSubMenu(LoadMenuA(appInstance, MAKEINTRESOURCEA(IDR_HOST_MENU)), 0);
     tickTimer = SetTimer(window, TICK_TIMER_ID, TICK_PERIOD_MS, nullptr);
+    taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    return 0;
+}
+
+// With the icon in place a hidden window can be brought back, so the hide setting that was
+// kept from taking effect takes effect now.
+LRESULT onTaskbarCreated(HWND window)
+{
+    addIconAgain(window);
+    applyHideSetting();
     return 0;
 }
 
@@ -188,6 +202,8 @@ LRESULT onCommand(HWND window, WPARAM wParam)
 
 LRESULT CALLBACK hostsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (taskbarCreated != 0 && message == taskbarCreated)
+        return onTaskbarCreated(window);
     switch (message) {
     case WM_CREATE:
         return onCreate(window);

@@ -31,6 +31,11 @@ NOTIFYICONDATAA iconRecord(HWND window, UINT id)
 BOOL addTrayIcon(HWND window)
 {
     trayMenu = GetSubMenu(LoadMenuA(appInstance, MAKEINTRESOURCEA(IDR_TRAY_MENU)), 0);
+    return addIconAgain(window);
+}
+
+BOOL addIconAgain(HWND window)
+{
     HICON icon = LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_APP_ICON));
     trayIconAdded = notifyIconAdd(window, TRAY_ICON_ID, icon, "Quillmere II");
     return trayIconAdded;

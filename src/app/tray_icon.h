@@ -12,6 +12,9 @@ extern HMENU interfaceMenu;
 extern BOOL trayIconAdded;
 
 BOOL addTrayIcon(HWND window);
+// A new notification area holds none of the icons of the one before, nor any that could not
+// be added without one: the icon goes in again, with the tray menu it already has.
+BOOL addIconAgain(HWND window);
 void removeTrayIcon(HWND window);
 void buildInterfaceMenu();
 void selectInterface(int index);

@@ -227,6 +227,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define PostMessage PostMessageA
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+// The same number, from 0xC000 on, for the same name (in any letter case) in every caller.
+UINT RegisterWindowMessageA(LPCSTR name);
 BOOL IsDialogMessageA(HWND dialog, MSG* message);
 
 // Timers.

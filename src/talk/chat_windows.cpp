@@ -8,6 +8,7 @@
 #include "net/network.h"
 #include "platform/kernel.h"
 #include "res/resource_ids.h"
+#include "talk/screen_reader_notice.h"
 
 ChatSlot chatSlots[WINDOW_SLOT_COUNT];
 
@@ -20,6 +21,9 @@ constexpr int TYPED_TEXT_SIZE = 128;
 // name with its terminator) and the text whole: a received text is at most what the receive
 // buffer holds, terminator included, so no line is ever cut.
 constexpr int CHAT_LINE_SIZE = HOST_NAME_SIZE + RECEIVE_BUFFER_SIZE;
+// The spoken line names the writer whole and puts ": " between name and text: one byte more
+// than the shown line at most.
+constexpr int SPOKEN_LINE_SIZE = CHAT_LINE_SIZE + 1;
 
 // The number of bytes of the writer's first three characters.
 int prefixLength(const char* name)
@@ -72,6 +76,7 @@ void refuseUnreachablePeer(int slot)
     std::snprintf(notice, sizeof notice, "Not sent: %s is not on the network.",
                   chatSlots[slot].peerName);
     appendChatLine(slot, notice);
+    tellScreenReader(notice);
 }
 
 // "S" or Enter: the typed line goes to the peer as long as the peer is still known.
@@ -153,17 +158,17 @@ void appendChatLine(int slot, const char* line)
     SendDlgItemMessageA(chat.window, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
 }
 
-// The history is a live region: a screen reader reads each line that arrives, as a sighted
-// user sees it appear.
+// A screen reader reads each line that arrives, as a sighted user sees it appear, with the
+// writer's whole name: three letters and ">" are for the eye.
 void showIncomingChatLine(const char* name, const char* text)
 {
     int slot = findChatSlot(name);
     if (slot == -1)
         return;
     appendWrittenLine(slot, name, text);
-    const ChatSlot& chat = chatSlots[slot];
-    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, GetDlgItem(chat.window, IDC_LIST), OBJID_CLIENT,
-                   chat.lineCount);
+    char spoken[SPOKEN_LINE_SIZE];
+    std::snprintf(spoken, sizeof spoken, "%s: %s", name, text);
+    tellScreenReader(spoken);
 }
 
 bool routeToChatWindows(MSG* message)

@@ -1,5 +1,6 @@
 #include "talk/info_windows.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "net/datagram.h"
@@ -11,6 +12,7 @@
 #include "talk/host_report.h"
 #include "talk/info_answer_budget.h"
 #include "talk/info_asks.h"
+#include "talk/screen_reader_notice.h"
 
 InfoSlot infoSlots[WINDOW_SLOT_COUNT];
 
@@ -52,6 +54,37 @@ const char* copyReportLine(const char* text, char (&line)[REPORT_LINE_SIZE])
     }
     line[length] = '\0';
     return text;
+}
+
+// What is said of a report: who sent it, then each line as the window shows it, ended by a
+// full stop. Each line gains a space and the stop, one more than its line feed, so the whole
+// stays within twice the receive buffer beside the words before it: nothing is cut.
+constexpr int SPOKEN_REPORT_SIZE = 32 + HOST_NAME_SIZE + 2 * RECEIVE_BUFFER_SIZE;
+
+struct SpokenReport {
+    char text[SPOKEN_REPORT_SIZE];
+    int length;
+};
+
+void appendSpoken(SpokenReport& spoken, const char* format, const char* value)
+{
+    const int room = SPOKEN_REPORT_SIZE - spoken.length;
+    const int written = std::snprintf(spoken.text + spoken.length, room, format, value);
+    if (written > 0)
+        spoken.length += written < room ? written : room - 1;
+}
+
+void addSpokenLine(int, char* line, void* context)
+{
+    appendSpoken(*static_cast<SpokenReport*>(context), " %s.", line);
+}
+
+void tellReport(const char* name, const char* text)
+{
+    SpokenReport spoken{};
+    appendSpoken(spoken, "Host report from %s:", name);
+    splitReportIntoItems(text, addSpokenLine, &spoken);
+    tellScreenReader(spoken.text);
 }
 
 } // namespace
@@ -97,6 +130,7 @@ void openInfoWindow(const char* name, const char* text)
     SendMessageA(listView, WM_SETREDRAW, TRUE, 0);
     // The report comes when it comes, maybe while the user is typing a chat line.
     showSlotWindow(info.window, Opener::NETWORK);
+    tellReport(name, text);
 }
 
 INT_PTR CALLBACK infoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)

@@ -1,5 +1,6 @@
 #include "talk/ring_alert.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,7 @@
 #include "platform/kernel.h"
 #include "platform/user_interface.h"
 #include "res/resource_ids.h"
+#include "talk/screen_reader_notice.h"
 
 namespace {
 
@@ -101,14 +103,13 @@ void selectHostsListEntry(LRESULT index)
     SendMessageA(hostsListBox, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-// The ringer's line flashes for the eye; for the ear, a screen reader reads it out.
+// The ringer's line flashes for the eye; for the ear, a screen reader says who rings, also
+// when the ringer's line is not in the list to flash.
 void announceRinger(const char* name)
 {
-    LRESULT entry = SendMessageA(hostsListBox, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                 reinterpret_cast<LPARAM>(name));
-    if (entry != LB_ERR)
-        NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, hostsListBox, OBJID_CLIENT,
-                       static_cast<LONG>(entry + 1));
+    char spoken[HOST_NAME_SIZE + sizeof " rings"];
+    std::snprintf(spoken, sizeof spoken, "%s rings", name);
+    tellScreenReader(spoken);
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #!/usr/bin/python3
-"""What a screen reader finds of Quillmere through AT-SPI.
+"""What a screen reader finds of Quillmere through AT-SPI, and what Orca says of it.
 
 The program (ALPHA) runs in a test host of a private test network, on a virtual display and
-a private D-Bus session bus that this test starts, with an accessibility bus of its own; a
-peer (BRAVO) in a second host sends its presence, a chat line, a ring and a host report. The
-test reads the tree and the events with pyatspi: the roles and names of the windows and
-controls, the tray menu in the tree while it is open, and one announcement for the chat line
-and one for the ring. Exit status 77 when it cannot run here (not root, a tool missing).
+a private D-Bus session bus that this test starts, with an accessibility bus of its own;
+Debian's Orca runs on them too, in a process namespace of its own (it refuses to start beside
+another Orca of the same user), without a speech server, writing what it says into its debug
+file. A peer (BRAVO) in a second host sends its presence, a chat line, a ring and a host
+report while the keyboard is in a window of another program, and then falls silent, so that
+a line typed to it is not sent. The test reads the tree and the events with pyatspi: the roles
+and names of the windows and controls, a shown notification for each arrival, no focus or
+selection event from the ring's flashing, the tray menu in the tree while it is open; and
+Orca's speech for each arrival, with the keyboard left where it was. Exit status 77 when it
+cannot run here (not root, a tool missing).
 
     atspi_test.py SOURCE_DIR PROGRAM
 """
@@ -29,7 +34,7 @@ def skip(reason):
 
 if os.geteuid() != 0:
     skip("needs root for the test network")
-for tool in ("Xvfb", "dbus-daemon", "xdotool"):
+for tool in ("Xvfb", "dbus-daemon", "xdotool", "orca", "unshare"):
     if shutil.which(tool) is None:
         skip(f"{tool} is not installed")
 if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
@@ -38,10 +43,11 @@ try:
     import gi
 
     gi.require_version("Atspi", "2.0")
+    gi.require_version("Gtk", "3.0")
     from gi.repository import GLib
     import pyatspi
 except (ImportError, ValueError) as error:
-    skip(f"python3-pyatspi is not usable: {error}")
+    skip(f"python3-pyatspi or GTK's introspection data is not usable: {error}")
 
 source_dir, program = sys.argv[1], sys.argv[2]
 testnet = os.path.join(source_dir, "scripts", "testnet.sh")
@@ -107,14 +113,29 @@ alpha = ("198.18.0.1", 6666)
 report = "On since\tMonday\nOperating system\tLinux 6.1.0\n"
 requests = {"chat": b"\x01BRAVO\x00hello ALPHA", "ring": b"\x02BRAVO\x00",
             "info": b"\x0dBRAVO\x00" + report.encode()}
+present = True
 while True:
-    sender.sendto(b"\x00BRAVO\x00", ("255.255.255.255", 6666))
+    if present:
+        sender.sendto(b"\x00BRAVO\x00", ("255.255.255.255", 6666))
     ready, _, _ = select.select([sys.stdin], [], [], 0.5)
     if ready:
         line = sys.stdin.readline().strip()
         if not line:
             break
-        sender.sendto(requests[line], alpha)
+        if line == "leave":
+            present = False
+        else:
+            sender.sendto(requests[line], alpha)
+"""
+
+# A window of another program, which holds the keyboard while the peer's lines come in.
+ELSEWHERE = r"""
+from gi.repository import Gtk
+window = Gtk.Window(title="Elsewhere")
+window.add(Gtk.Entry())
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
 """
 
 
@@ -138,6 +159,61 @@ def pump(seconds, until=lambda: False):
             return True
         time.sleep(0.05)
     return until()
+
+
+# Orca's own start script, run as it is; only its debug file is written out line by line, so
+# that what it says can be read while it runs (it keeps the file buffered and is not stopped
+# gently while it waits for events).
+ORCA = r"""
+import runpy, sys
+from orca import debug
+println = debug.println
+def flushed(*arguments, **options):
+    println(*arguments, **options)
+    if debug.debugFile:
+        debug.debugFile.flush()
+debug.println = flushed
+sys.argv[0] = "/usr/bin/orca"
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+"""
+
+
+def start_orca(environment):
+    """Orca as Debian ships it, its speech written into its debug file only."""
+    debug_file = os.path.join(folder, "orca-debug.out")
+    prefs = os.path.join(folder, "orca-prefs")
+    os.makedirs(prefs, exist_ok=True)
+    orca = subprocess.Popen(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
+                             "/usr/bin/python3", "-c", ORCA,
+                             "--debug-file", debug_file, "--user-prefs", prefs,
+                             "--disable", "speech", "--disable", "braille"],
+                            env=environment, stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(folder, "orca.log"), "w"))
+    started.append(orca)
+    if not pump(60, lambda: "Starting ATSPI registry" in orca_said_all(debug_file)):
+        with open(os.path.join(folder, "orca.log")) as log:
+            print(log.read()[-2000:])
+        print(orca_said_all(debug_file)[-3000:])
+        skip("Orca did not start")
+    return debug_file
+
+
+def orca_said_all(debug_file):
+    try:
+        with open(debug_file, errors="replace") as log:
+            return log.read()
+    except FileNotFoundError:
+        return ""
+
+
+def spoken(debug_file):
+    return [line for line in orca_said_all(debug_file).splitlines() if "SPEECH OUTPUT:" in line]
+
+
+def keyboard_window(environment):
+    found = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=environment,
+                           capture_output=True, text=True, timeout=20)
+    return found.stdout.strip()
 
 
 def application():
@@ -206,6 +282,13 @@ def dialog_opened(title):
     return window
 
 
+def expect_spoken(debug_file, text, environment):
+    check(pump(20, lambda: any(text in line for line in spoken(debug_file))),
+          f"Orca said {text!r} (said {spoken(debug_file)[-3:]})")
+    check(keyboard_window(environment) == "Elsewhere",
+          f"the keyboard stayed in the other program's window ({keyboard_window(environment)!r})")
+
+
 def main():
     environment = private_environment()
     display = start_display(environment)
@@ -214,24 +297,43 @@ def main():
     os.environ.clear()
     os.environ.update(environment)
 
-    announcements = []
-    pyatspi.Registry.registerEventListener(
-        lambda event: announcements.append(str(event.any_data)), "object:announcement")
+    notifications = []
+    moves = []
+
+    def on_shown(event):
+        if event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+            notifications.append(event.source.name)
+
+    def on_move(event):
+        try:
+            if event.host_application.name == "quillmere":
+                moves.append(event.type)
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(on_shown, "object:state-changed:showing")
+    pyatspi.Registry.registerEventListener(on_move, "focus:", "object:state-changed:focused",
+                                           "object:selection-changed",
+                                           "object:state-changed:selected")
     # Asking for the desktop starts the accessibility bus and its registry, so that they are
-    # up before the program looks for them.
+    # up before Orca and the program look for them.
     application()
+    orca_debug = start_orca(environment)
+
+    elsewhere = subprocess.Popen(["/usr/bin/python3", "-c", ELSEWHERE], env=environment,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started.append(elsewhere)
 
     subprocess.run([testnet, "up", net, "ALPHA", "BRAVO"], check=True,
                    stderr=subprocess.DEVNULL)
-    program_environment = dict(environment, QT_QPA_PLATFORM="xcb",
-                               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    # No switch that keeps Qt's accessibility on: Orca asks for it, as on a desktop.
+    program_environment = dict(environment, QT_QPA_PLATFORM="xcb")
     alpha = subprocess.Popen([testnet, "run", net, "1", program], env=program_environment,
                              stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "alpha.log"), "w"))
     started.append(alpha)
     peer = subprocess.Popen([testnet, "run", net, "2", "python3", "-c", PEER],
                             stdin=subprocess.PIPE, text=True, env=environment)
     started.append(peer)
-
 
     if not check(pump(60, lambda: application() is not None), "the program is on the bus"):
         with open(os.path.join(folder, "alpha.log")) as log:
@@ -246,6 +348,10 @@ def main():
     check(pump(10, lambda: any(n.name == "BRAVO" for n in descendants(hosts))),
           "BRAVO is listed")
 
+    # The user types in another program's window while the peer's lines come in.
+    subprocess.run(["xdotool", "search", "--sync", "--name", "^Elsewhere$", "windowfocus",
+                    "--sync"], env=environment, timeout=20, stdout=subprocess.DEVNULL)
+
     ask(peer, "chat")
     chat = dialog_opened("Chat Window (BRAVO)")
     if chat is not None:
@@ -253,11 +359,17 @@ def main():
         expect_control(chat, "Message", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY])
         expect_control(chat, "Send", [pyatspi.ROLE_PUSH_BUTTON])
         expect_control(chat, "Ring", [pyatspi.ROLE_PUSH_BUTTON])
-    check(pump(5, lambda: "BRA>hello ALPHA" in announcements),
-          f"the chat line was announced ({announcements})")
+    check(pump(5, lambda: "BRAVO: hello ALPHA" in notifications),
+          f"the chat line was shown as a notification ({notifications})")
+    expect_spoken(orca_debug, "BRAVO: hello ALPHA", environment)
 
+    moves.clear()
     ask(peer, "ring")
-    check(pump(5, lambda: "BRAVO" in announcements), f"the ring was announced ({announcements})")
+    check(pump(5, lambda: "BRAVO rings" in notifications),
+          f"the ring was shown as a notification ({notifications})")
+    expect_spoken(orca_debug, "BRAVO rings", environment)
+    pump(2)
+    check(not moves, f"the flashing raised no focus or selection events ({moves})")
 
     # A report opens only when asked for: a click on BRAVO's line (the second, where the tree
     # says it is within the window) opens the host menu, and "Info", its last item, asks BRAVO.
@@ -279,6 +391,31 @@ def main():
     if info is not None:
         expect_control(info, "Host report", [pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX,
                                              pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE])
+    expect_spoken(orca_debug, "Host report from BRAVO: On since Monday. Operating system Linux 6.1.0.",
+                  environment)
+
+    # A ring flashes the ringer's line; with the keyboard in the hosts list, as with it
+    # elsewhere, the flashing is no move of the focus or the selection.
+    subprocess.run(["xdotool", "search", "--sync", "--name", "^Net Hosts$", "windowfocus",
+                    "--sync"], env=environment, timeout=20, stdout=subprocess.DEVNULL)
+    pump(2)
+    moves.clear()
+    ask(peer, "ring")
+    pump(3)
+    check(not moves, f"the flashing in the focused list raised no focus or selection events"
+                     f" ({moves})")
+
+    # The peer falls silent and leaves the table; a line typed to it then is not sent.
+    ask(peer, "leave")
+    check(pump(20, lambda: not any(n.name == "BRAVO" for n in descendants(hosts))),
+          "BRAVO has left the list")
+    subprocess.run(["xdotool", "search", "--sync", "--name", "^Chat Window \\(BRAVO\\)$",
+                    "windowfocus", "--sync", "type", "--delay", "50", "late"],
+                   env=environment, timeout=20, stdout=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "key", "Return"], env=environment, timeout=20)
+    check(pump(20, lambda: any("Not sent: BRAVO is not on the network." in line
+                               for line in spoken(orca_debug))),
+          f"Orca said the line was not sent (said {spoken(orca_debug)[-3:]})")
 
     # The tray menu by the keyboard, as a screen-reader user opens it.
     subprocess.run(["xdotool", "search", "--sync", "--name", "^Net Hosts$", "windowfocus",

@@ -22,10 +22,13 @@ constexpr int LINE_X = 20;
 constexpr int LINE_FROM_BOTTOM = 8;
 constexpr int RIGHT_BUTTON = 3;
 
-// A session bus with a StatusNotifier watcher on it that says a host is there.
+// A session bus with a StatusNotifier watcher on it that says a host is there: from the
+// start, or from when the panel that holds it starts.
 class StatusNotifierHost {
 public:
-    StatusNotifierHost()
+    enum class Watcher { Now, Later };
+
+    explicit StatusNotifierHost(Watcher watcher = Watcher::Now)
         : folder(makeTemporaryFolder("quillmere-session-bus")),
           address("unix:path=" + (folder / "bus").string()), watcherLog(folder / "watcher.log")
     {
@@ -35,6 +38,11 @@ public:
             failure = "dbus-daemon did not start (is the dbus package installed?)";
             return;
         }
+        if (watcher == Watcher::Now)
+            startWatcher();
+    }
+    void startWatcher()
+    {
         const fs::path script = fs::path(std::getenv("QUILLMERE_SOURCE_DIR")) /
             "tests/support/status_notifier_watcher.py";
         watcherPid = startProgram({"/usr/bin/python3", script.string()}, watcherLog,
@@ -86,6 +94,32 @@ protected:
         screenshot("tray-menu");
         chooseMenuItem({"Down", "Down"});
     }
+
+    // Opens the tray menu as the host's activation does, and hides the window from it.
+    void hideThroughTheItem(const StatusNotifierHost& host, const DesktopWindow& window)
+    {
+        host.call("org.kde.StatusNotifierItem.Activate int32:600 int32:400");
+        chooseHideAndSeeTheWindowGo(window);
+    }
+
+    // Opens the tray menu with a click on the icon once it is in the tray, and hides the
+    // window from it.
+    void hideThroughTheIcon(const DesktopWindow& window)
+    {
+        std::vector<DesktopWindow> icons;
+        ASSERT_TRUE(waitFor([&] { return (icons = desktop->trayIcons()).size() == 1; }, 20s))
+            << "no icon in the tray";
+        desktop->click(icons.front(), TRAY_ICON_SPOT, TRAY_ICON_SPOT);
+        chooseHideAndSeeTheWindowGo(window);
+    }
+
+private:
+    void chooseHideAndSeeTheWindowGo(const DesktopWindow& window)
+    {
+        chooseHideFromTheMenu();
+        EXPECT_TRUE(waitFor([&] { return !mapped(window); }, 5s))
+            << "choosing Hide from the tray menu did not hide the hosts window";
+    }
 };
 
 TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
@@ -104,11 +138,7 @@ TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
                         "string:ToolTip")
                   .find("\"Quillmere II\""),
               std::string::npos);
-
-    host.call("org.kde.StatusNotifierItem.Activate int32:600 int32:400");
-    chooseHideFromTheMenu();
-    EXPECT_TRUE(waitFor([&] { return !mapped(*window); }, 5s))
-        << "choosing Hide from the menu that activation opened did not hide the hosts window";
+    hideThroughTheItem(host, *window);
 }
 
 TEST_F(TrayKinds, XEmbedNotificationAreaHoldsTheIconAndAClickOpensTheTrayMenu)
@@ -119,14 +149,41 @@ TEST_F(TrayKinds, XEmbedNotificationAreaHoldsTheIconAndAClickOpensTheTrayMenu)
     startProgram();
     const std::optional<DesktopWindow> window = hostsWindow();
     ASSERT_TRUE(window) << "no Net Hosts window; the program wrote:\n" << program.output();
-    std::vector<DesktopWindow> icons;
-    ASSERT_TRUE(waitFor([&] { return (icons = desktop->trayIcons()).size() == 1; }))
-        << "no icon in the tray";
+    hideThroughTheIcon(*window);
+}
 
-    desktop->click(icons.front(), TRAY_ICON_SPOT, TRAY_ICON_SPOT);
-    chooseHideFromTheMenu();
-    EXPECT_TRUE(waitFor([&] { return !mapped(*window); }, 5s))
-        << "choosing Hide from the menu that the click opened did not hide the hosts window";
+// The panel starts after the program, as it may at login: its StatusNotifier host gets the
+// icon, and Hide works from then on.
+TEST_F(TrayKinds, AStatusNotifierHostThatComesLaterGetsTheIconAndHideWorks)
+{
+    if (const std::string reason = prepare(WindowManager::None); !reason.empty())
+        GTEST_SKIP() << reason;
+    StatusNotifierHost host(StatusNotifierHost::Watcher::Later);
+    if (!host.failure.empty())
+        GTEST_SKIP() << host.failure;
+
+    startProgram({"DBUS_SESSION_BUS_ADDRESS=" + host.address});
+    const std::optional<DesktopWindow> window = hostsWindow();
+    ASSERT_TRUE(window) << "no Net Hosts window; the program wrote:\n" << program.output();
+    host.startWatcher();
+    if (!host.failure.empty())
+        GTEST_SKIP() << host.failure;
+    ASSERT_TRUE(waitFor([&] { return !host.item().empty(); }, 20s))
+        << "the icon never registered with the host that came later";
+    hideThroughTheItem(host, *window);
+}
+
+// The same with an XEmbed notification area: the window manager and its tray start late.
+TEST_F(TrayKinds, AnXEmbedNotificationAreaThatComesLaterGetsTheIconAndHideWorks)
+{
+    if (const std::string reason = prepare(WindowManager::None); !reason.empty())
+        GTEST_SKIP() << reason;
+
+    startProgram();
+    const std::optional<DesktopWindow> window = hostsWindow();
+    ASSERT_TRUE(window) << "no Net Hosts window; the program wrote:\n" << program.output();
+    ASSERT_TRUE(desktop->startWindowManager()) << desktop->skipReason();
+    hideThroughTheIcon(*window);
 }
 
 TEST_F(TrayKinds, WithoutANotificationAreaTheHostsWindowOpensTheTrayMenu)

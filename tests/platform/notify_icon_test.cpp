@@ -36,38 +36,28 @@ QList<QSystemTrayIcon*> trayIcons()
     return qtApplication().findChildren<QSystemTrayIcon*>();
 }
 
-// The add fails; the icon waits for a notification area to appear, until it is deleted.
+// The add fails and no icon is kept: there is none to delete.
 TEST(NotifyIcon, AddFailsWithoutANotificationArea)
 {
     qtApplication();
     NOTIFYICONDATAA data = addRequest(makeRecordingWindow());
     EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &data));
-    EXPECT_EQ(trayIcons().size(), 1);
-    EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
     EXPECT_TRUE(trayIcons().isEmpty());
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &data));
     DestroyIcon(data.hIcon);
 }
 
-// Without a notification area a balloon has no icon to stand at: the request fails, as for
-// any missing icon, and its text becomes the window's tooltip so that it is not lost.
-TEST(NotifyIcon, BalloonWithoutANotificationAreaBecomesTheWindowsTooltip)
+// Programs agree on a registered message by its name, whatever its letter case.
+TEST(NotifyIcon, RegisteredMessagesAreOneNumberPerName)
 {
-    qtApplication();
-    const HWND window = makeRecordingWindow();
-    NOTIFYICONDATAA data{};
-    data.cbSize = sizeof data;
-    data.hWnd = window;
-    data.uID = ICON_ID;
-    data.uFlags = NIF_INFO;
-    lstrcpynA(data.szInfoTitle, "Title", sizeof data.szInfoTitle);
-    lstrcpynA(data.szInfo, "Two machines are called ALPHA: 198.18.0.5", sizeof data.szInfo);
-    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data));
-    EXPECT_EQ(widgetOf(window)->toolTip(),
-              QStringLiteral("Title\nTwo machines are called ALPHA: 198.18.0.5"));
-
-    data.uFlags = NIF_TIP;
-    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data)) << "no icon to change";
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    EXPECT_GE(taskbarCreated, 0xC000u);
+    EXPECT_EQ(RegisterWindowMessageA("taskbarcreated"), taskbarCreated);
+    const UINT other = RegisterWindowMessageA("Quillmere test message");
+    EXPECT_GE(other, 0xC000u);
+    EXPECT_NE(other, taskbarCreated);
+    EXPECT_EQ(RegisterWindowMessageA(""), 0u);
+    EXPECT_EQ(RegisterWindowMessageA(nullptr), 0u);
 }
 
 // Where the program's icon stands in the desktop's notification area, in screen pixels.
@@ -113,6 +103,53 @@ testing::AssertionResult addToNotificationArea(HWND window)
     if (!added)
         return testing::AssertionFailure() << "NIM_ADD failed";
     return testing::AssertionSuccess();
+}
+
+// A panel started after the program: its notification area is told to the window as the
+// Windows shell tells a new taskbar, and an add from then on puts the icon into it.
+TEST(NotifyIcon, ANotificationAreaThatComesLaterIsToldAndTakesTheIcon)
+{
+    TestDesktop desktop(TestDesktop::WindowManager::None);
+    if (!desktop.ready())
+        GTEST_SKIP() << desktop.skipReason();
+    qtApplication();
+    const HWND window = makeRecordingWindow();
+    NOTIFYICONDATAA data = addRequest(window);
+    ASSERT_FALSE(Shell_NotifyIconA(NIM_ADD, &data));
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    runLoopFor(1500);
+    EXPECT_TRUE(receivedOf(taskbarCreated).empty()) << "told of an area that is not there";
+
+    ASSERT_TRUE(desktop.startWindowManager()) << desktop.skipReason();
+    for (int wait = 0; wait < 200 && receivedOf(taskbarCreated).empty(); ++wait)
+        runLoopFor(100);
+    ASSERT_EQ(receivedOf(taskbarCreated).size(), 1u) << "the window was not told once";
+    EXPECT_EQ(receivedOf(taskbarCreated).front().window, window);
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &data));
+    DestroyIcon(data.hIcon);
+    EXPECT_TRUE(waitRunningQt([&] { return iconCentreInTray(desktop).has_value(); }))
+        << "the icon did not appear in the notification area";
+}
+
+// Without a notification area a balloon has no icon to stand at: the request fails, as for
+// any missing icon, and its text becomes the window's tooltip so that it is not lost.
+TEST(NotifyIcon, BalloonWithoutANotificationAreaBecomesTheWindowsTooltip)
+{
+    qtApplication();
+    const HWND window = makeRecordingWindow();
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = ICON_ID;
+    data.uFlags = NIF_INFO;
+    lstrcpynA(data.szInfoTitle, "Title", sizeof data.szInfoTitle);
+    lstrcpynA(data.szInfo, "Two machines are called ALPHA: 198.18.0.5", sizeof data.szInfo);
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data));
+    EXPECT_EQ(widgetOf(window)->toolTip(),
+              QStringLiteral("Title\nTwo machines are called ALPHA: 198.18.0.5"));
+
+    data.uFlags = NIF_TIP;
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data)) << "no icon to change";
 }
 
 // A real notification area on a virtual desktop, clicked with real pointer events.

@@ -11,6 +11,7 @@
 #include "platform/kernel/ansi_text.h"
 #include "platform/qt/qt_application.h"
 #include "platform/shell.h"
+#include "platform/shell/notification_area.h"
 #include "platform/user/icon_handle.h"
 #include "platform/user/window_object.h"
 #include "platform/user_interface.h"
@@ -57,15 +58,19 @@ QString fieldText(const char* field, std::size_t size)
 
 // The icon is copied: the program destroys its handle right after adding. Without a
 // notification area the request fails, as on Windows, and the program falls back to its own
-// ways; the icon is kept all the same, and Qt puts it into a notification area that appears
-// later, such as that of a panel started after a program started at login.
+// ways; when an area appears later, such as that of a panel started after a program started
+// at login, the program is told as Windows tells it, and adds the icon again. Qt is not asked
+// before an area is there: it decides once whether to use a StatusNotifier host.
 BOOL addIcon(const NOTIFYICONDATAA& data)
 {
     QApplication& application = qtApplication();
     const IconKey key{data.hWnd, data.uID};
     if (trayIcons().contains(key))
         return FALSE;
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!notificationAreaPresent()) {
+        watchForNotificationArea();
+        return FALSE;
+    }
     auto* icon = new QSystemTrayIcon(&application);
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
         icon->setIcon(data.hIcon->icon);
@@ -75,7 +80,7 @@ BOOL addIcon(const NOTIFYICONDATAA& data)
         postClicks(*icon, data.hWnd, data.uID, data.uCallbackMessage);
     icon->show();
     trayIcons().emplace(key, icon);
-    return available;
+    return TRUE;
 }
 
 QSystemTrayIcon::MessageIcon balloonKind(DWORD flags)
@@ -102,9 +107,8 @@ void showBalloonWithoutIcon(const NOTIFYICONDATAA& data)
     window->widget->setToolTip(title.isEmpty() ? info : title + '\n' + info);
 }
 
-// An icon kept for a notification area still to come is not shown, as its add failed:
-// modifying it fails too, and its balloon goes to the tooltip meanwhile. Its picture and tip
-// are brought up to date all the same, for when it shows.
+// An icon whose add failed is not there to modify, and its balloon goes to the tooltip; so
+// does that of an icon whose notification area has gone.
 BOOL modifyIcon(const NOTIFYICONDATAA& data)
 {
     const auto found = trayIcons().find({data.hWnd, data.uID});

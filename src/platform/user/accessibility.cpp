@@ -4,11 +4,12 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QWindow>
+
+#include <deque>
 
 #include "platform/kernel/ansi_text.h"
 #include "platform/resources.h"
@@ -109,24 +110,79 @@ QString liveRegionText(HWND handle, LONG child)
     return ansiToQString(window->text.constData());
 }
 
-// The AT-SPI announcement, sent from the object of the window on the connection that Qt's
-// accessibility bridge made to the accessibility bus; without a screen reader there is none.
-void announce(QWidget* widget, const QString& text)
+// How long a notification stays in the tree: a screen reader asks for its role and name
+// after the event has reached it, maybe while its speech queue is long.
+constexpr int NOTIFICATION_LIFETIME_MS = 30000;
+// A flood of lines from the network keeps no more than these in the tree at once; the oldest
+// goes first, long said or never to be.
+constexpr std::size_t MOST_NOTIFICATIONS = 32;
+
+// A notification as a screen reader knows one from a desktop's notification bubbles: an
+// object of the notification role whose name is what it says. It has no widget; the object
+// it stands for carries its life, and goes with the window that raised it.
+class SpokenNotification : public QAccessibleObject {
+public:
+    SpokenNotification(QObject* carrier, QWidget* window, const QString& text)
+        : QAccessibleObject(carrier), window_(window), text_(text)
+    {
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        return window_ != nullptr ? QAccessible::queryAccessibleInterface(window_) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? text_ : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<QWidget> window_;
+    QString text_;
+};
+
+// The objects that carry the notifications still in the tree, oldest first.
+std::deque<QPointer<QObject>>& notificationCarriers()
 {
-    // Asked first: merely naming a D-Bus connection starts Qt's D-Bus thread.
-    if (!QAccessible::isActive())
+    static std::deque<QPointer<QObject>> carriers;
+    return carriers;
+}
+
+QObject* newNotificationCarrier(QWidget* window)
+{
+    std::deque<QPointer<QObject>>& carriers = notificationCarriers();
+    while (!carriers.empty() &&
+           (carriers.front().isNull() || carriers.size() >= MOST_NOTIFICATIONS)) {
+        delete carriers.front().data();
+        carriers.pop_front();
+    }
+    carriers.emplace_back(new QObject(window));
+    return carriers.back().data();
+}
+
+// Orca, as desktops ship it, reads out an object of the notification role when it is shown,
+// wherever the keyboard is, and has no ear for the announcement event of newer AT-SPI. Each
+// text gets an object of its own, so that one said quickly after another is not lost.
+void showNotification(QWidget* widget, const QString& text)
+{
+    if (!QAccessible::isActive() || text.isEmpty())
         return;
-    QDBusConnection bus(QStringLiteral("a11y"));
-    QAccessibleInterface* source = QAccessible::queryAccessibleInterface(widget);
-    if (!bus.isConnected() || source == nullptr || text.isEmpty())
-        return;
-    constexpr int POLITE = 1;
-    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") +
-        QString::number(QAccessible::uniqueId(source));
-    QDBusMessage signal = QDBusMessage::createSignal(
-        path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("Announcement"));
-    signal << QString() << POLITE << 0 << QVariant::fromValue(QDBusVariant(text)) << QVariantMap();
-    bus.send(signal);
+    QWidget* window = widget->window();
+    QObject* carrier = newNotificationCarrier(window);
+    auto* notification = new SpokenNotification(carrier, window, text);
+    QAccessible::registerAccessibleInterface(notification);
+    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    QTimer::singleShot(NOTIFICATION_LIFETIME_MS, carrier, [carrier, notification] {
+        QAccessibleEvent hidden(notification, QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&hidden);
+        carrier->deleteLater();
+    });
 }
 
 } // namespace
@@ -157,5 +213,5 @@ void NotifyWinEvent(DWORD event, HWND window, LONG object, LONG child)
     if (event != EVENT_OBJECT_LIVEREGIONCHANGED || object != OBJID_CLIENT || found == nullptr ||
         found->widget == nullptr)
         return;
-    announce(found->widget, liveRegionText(window, child));
+    showNotification(found->widget, liveRegionText(window, child));
 }

@@ -231,3 +231,20 @@ std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
     return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
                     static_cast<int>(extents[1]), static_cast<int>(extents[3]));
 }
+
+bool selectionOwnedOnDisplay(const char* selection)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr)
+        return false;
+    const xcb_atom_t name = atom(connection, selection);
+    if (name == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, name), nullptr);
+    if (reply == nullptr)
+        return false;
+    const bool owned = reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    return owned;
+}

@@ -45,3 +45,7 @@ std::optional<QPoint> clientOriginOnDisplay(QWidget* widget);
 // nothing without an X11 display or before it has framed the window. Qt keeps the first extents
 // it read, and a window manager may redecorate the window later.
 std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget);
+
+// Whether a client of the X11 display owns the named selection now, as a system tray owns
+// "_NET_SYSTEM_TRAY_S0"; false without an X11 display.
+bool selectionOwnedOnDisplay(const char* selection);

@@ -48,7 +48,35 @@ public:
         return selected.isEmpty() ? -1 : row(selected.front());
     }
 
+    // The program's own selection is painted, but assistive technology hears of no move of
+    // the focus or the selection: the user made none, and the ring alert's flashing would be
+    // read out as two dozen moves in a second. What is selected is still there to be asked.
+    template <typename Change>
+    void changeQuietly(Change change)
+    {
+        quiet_ = true;
+        change();
+        quiet_ = false;
+    }
+
 protected:
+    // QListView adds only its accessibility events to the item view's handling of these.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        if (quiet_)
+            QAbstractItemView::currentChanged(current, previous);
+        else
+            QListWidget::currentChanged(current, previous);
+    }
+
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (quiet_)
+            QAbstractItemView::selectionChanged(selected, deselected);
+        else
+            QListWidget::selectionChanged(selected, deselected);
+    }
+
     // Windows list boxes select with the left button only, and a click below the last line
     // leaves the selection as it is. A click on a line tells the parent even when that line
     // was selected already.
@@ -96,6 +124,7 @@ private:
 
     HWND handle_;
     bool sorted_;
+    bool quiet_ = false;
 };
 
 QByteArray lineBytes(const QListWidgetItem* item)
@@ -156,11 +185,13 @@ LRESULT selectLine(ListBoxWidget& list, WPARAM index)
     if (list.selectionMode() == QAbstractItemView::NoSelection)
         return LB_ERR;
     if (!validLine(list, index)) {
-        list.clearSelection();
-        list.setCurrentItem(nullptr);
+        list.changeQuietly([&] {
+            list.clearSelection();
+            list.setCurrentItem(nullptr);
+        });
         return LB_ERR;
     }
-    list.setCurrentRow(static_cast<int>(index));
+    list.changeQuietly([&] { list.setCurrentRow(static_cast<int>(index)); });
     list.scrollToItem(list.item(static_cast<int>(index)));
     return static_cast<LRESULT>(index);
 }
