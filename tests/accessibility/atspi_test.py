@@ -386,6 +386,9 @@ def main():
     if check(pump(10, host_menu_open), "the host menu opened for BRAVO"):
         subprocess.run(["xdotool", "key", "Up", "Return"], env=environment, timeout=20)
     pump(1)
+    # The user goes back to typing elsewhere while the report is on its way.
+    subprocess.run(["xdotool", "search", "--sync", "--name", "^Elsewhere$", "windowfocus",
+                    "--sync"], env=environment, timeout=20, stdout=subprocess.DEVNULL)
     ask(peer, "info")
     info = dialog_opened("Info Window (BRAVO)")
     if info is not None:
