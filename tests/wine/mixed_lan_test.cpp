@@ -1,12 +1,18 @@
 // Linux copies and Windows copies under Wine on one LAN: each lists the other, chats, rings and
 // answers for its host report both ways, and the Windows copy keeps its settings in the user's
-// own file and ends with code 0. What a Wine copy shows is read from its controls; what a Linux
-// copy shows, from the screen; what each sends, from the bridge.
+// own file, follows a chat peer to its new address and ends with code 0. What a Wine copy shows is
+// read from its controls; what a Linux copy shows, from the screen; what each sends, from the
+// bridge.
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/child_process.h"
+#include "support/test_peer.h"
 #include "wine/mixed_lan.h"
 
 namespace {
@@ -200,4 +206,94 @@ TEST_F(MixedLan, InterfaceChoiceOnTheWindowsCopy)
             EXPECT_LT(datagram.when, presence.when) << "WINB still sends on its first network";
         }
     }
+}
+
+namespace {
+
+// Presence of one name, every half second, from whichever of two sockets speaks for it now.
+class Announcer {
+public:
+    Announcer(const std::string& name, const std::string& to, const TestPeer& first)
+        : speaker(&first), thread([this, name, to] {
+              while (!stop) {
+                  {
+                      std::lock_guard<std::mutex> hold(lock);
+                      speaker->sendTo(to, datagram(PRESENCE, name));
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+              }
+          })
+    {
+    }
+    ~Announcer()
+    {
+        stop = true;
+        thread.join();
+    }
+    // From now on only the given socket announces the name: nothing the other one sent is
+    // still on its way.
+    void handTo(const TestPeer& next)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        speaker = &next;
+    }
+
+private:
+    std::mutex lock;
+    const TestPeer* speaker;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+} // namespace
+
+// The Windows build follows a chat peer as the Linux build does. Another machine speaks for
+// PEER (a forged presence and a forged chat line from its address): the next line goes there
+// and the history names the new address; once the real PEER announces itself again, lines go
+// back to it, and the history says so too.
+TEST_F(MixedLan, WindowsCopySendsWhereThePeerIsNowAndSaysWhenThatChanged)
+{
+    const std::string realAddress = "198.18.0.60";
+    const std::string forgerAddress = "198.18.0.61";
+    startMixedLan({{"WINB", true}});
+    WineMachine& wine = wineMachine("WINB");
+    const std::string wineAddress = TestNetwork::address(wine.host());
+    for (const std::string& address : {realAddress, forgerAddress})
+        ASSERT_EQ(network->run(wine.host(),
+                               {"/usr/sbin/ip", "addr", "add", address + "/24", "dev", "eth0"}),
+                  0);
+    network->enter(wine.host());
+    TestPeer real(realAddress);
+    TestPeer forger(forgerAddress);
+    network->leave();
+    const auto arrival = std::chrono::seconds(10);
+    const std::string history = "Chat Window (PEER)";
+
+    Announcer presence("PEER", wineAddress, real);
+    awaitProbe(wine, {"lines", "Net Hosts"}, {"PEER", "WINB"});
+    chooseWineHostMenuItem(wine, 0, CHAT_ITEM);
+    sendWineChatLine(wine, "PEER", "one");
+    EXPECT_EQ(real.receive(arrival), datagram(CHAT, "WINB", "one"));
+
+    presence.handTo(forger);
+    forger.sendTo(wineAddress, datagram(PRESENCE, "PEER"));
+    forger.sendTo(wineAddress, datagram(CHAT, "PEER", "it is me"));
+    awaitProbe(wine, {"lines", history}, {"WIN>one", "PEE>it is me"});
+    sendWineChatLine(wine, "PEER", "two");
+    EXPECT_EQ(forger.receive(arrival), datagram(CHAT, "WINB", "two"));
+    awaitProbe(wine, {"lines", history},
+               {"WIN>one", "PEE>it is me", "PEER is now at " + forgerAddress, "WIN>two"});
+
+    presence.handTo(real);
+    real.sendTo(wineAddress, datagram(PRESENCE, "PEER"));
+    real.sendTo(wineAddress, datagram(CHAT, "PEER", "back"));
+    awaitProbe(
+        wine, {"lines", history},
+        {"WIN>one", "PEE>it is me", "PEER is now at " + forgerAddress, "WIN>two", "PEE>back"});
+    sendWineChatLine(wine, "PEER", "three");
+    EXPECT_EQ(real.receive(arrival), datagram(CHAT, "WINB", "three"));
+    awaitProbe(wine, {"lines", history},
+               {"WIN>one", "PEE>it is me", "PEER is now at " + forgerAddress, "WIN>two", "PEE>back",
+                "PEER is now at " + realAddress, "WIN>three"});
+    EXPECT_FALSE(forger.receive(std::chrono::milliseconds(300))) << "nothing more to the forger";
 }
