@@ -297,3 +297,44 @@ TEST_F(MixedLan, WindowsCopySendsWhereThePeerIsNowAndSaysWhenThatChanged)
                 "PEER is now at " + realAddress, "WIN>three"});
     EXPECT_FALSE(forger.receive(std::chrono::milliseconds(300))) << "nothing more to the forger";
 }
+
+// The Windows build opens the host menu as the Linux build does: at the pointer for a click,
+// right under the selected line for a selection made with the keyboard, while the pointer still
+// rests on the line clicked before; Escape closes it.
+TEST_F(MixedLan, WindowsCopyOpensTheHostMenuUnderALineSelectedWithTheKeyboard)
+{
+    constexpr int SLACK = 3;
+    startLinuxAndWine();
+    WineMachine& wine = wineMachine("WINB");
+    auto centre = [&](int line) {
+        ProbeAnswer answer = awaitWineWindow(wine, {"line", "Net Hosts", std::to_string(line)});
+        int x = 0;
+        int y = 0;
+        EXPECT_EQ(answer.lines.size(), 1u);
+        if (!answer.lines.empty())
+            std::istringstream(answer.lines[0]) >> x >> y;
+        return std::pair<int, int>(x, y);
+    };
+    const auto [firstX, firstY] = centre(0);
+    const auto [secondX, secondY] = centre(1);
+    const int lineHeight = secondY - firstY;
+    ASSERT_GT(lineHeight, 0);
+
+    clickAt(awaitWineWindow(wine, {"line", "Net Hosts", "0"}));
+    std::optional<DesktopWindow> clicked = wineMenu(wine.pid(), 5000);
+    ASSERT_TRUE(clicked) << "the click opened no host menu";
+    EXPECT_LE(std::abs(clicked->rect.x - firstX), SLACK) << "at the pointer";
+    EXPECT_LE(std::abs(clicked->rect.y - firstY), SLACK) << "at the pointer";
+    desktop->pressKeys({"Escape"});
+    awaitNoWineMenu(wine.pid());
+
+    desktop->pressKeys({"Down"});
+    std::optional<DesktopWindow> keyed = wineMenu(wine.pid(), 5000);
+    ASSERT_TRUE(keyed) << "Down opened no host menu";
+    EXPECT_LE(std::abs(keyed->rect.y - (secondY + lineHeight / 2)), SLACK)
+        << "right under the second line, whose centre is at " << secondY;
+    EXPECT_LT(keyed->rect.x, secondX) << "at the line's left";
+    keepScreenshot("host-menu-under-the-line");
+    desktop->pressKeys({"Escape"});
+    awaitNoWineMenu(wine.pid());
+}
