@@ -255,7 +255,7 @@ TEST_F(MixedLan, WindowsCopySendsWhereThePeerIsNowAndSaysWhenThatChanged)
 {
     const std::string realAddress = "198.18.0.60";
     const std::string forgerAddress = "198.18.0.61";
-    startMixedLan({{"WINB", true}});
+    startLinuxAndWine();
     WineMachine& wine = wineMachine("WINB");
     const std::string wineAddress = TestNetwork::address(wine.host());
     for (const std::string& address : {realAddress, forgerAddress})
@@ -270,8 +270,8 @@ TEST_F(MixedLan, WindowsCopySendsWhereThePeerIsNowAndSaysWhenThatChanged)
     const std::string history = "Chat Window (PEER)";
 
     Announcer presence("PEER", wineAddress, real);
-    awaitProbe(wine, {"lines", "Net Hosts"}, {"PEER", "WINB"});
-    chooseWineHostMenuItem(wine, 0, CHAT_ITEM);
+    awaitProbe(wine, {"lines", "Net Hosts"}, {"LINA", "PEER", "WINB"});
+    chooseWineHostMenuItem(wine, 1, CHAT_ITEM);
     sendWineChatLine(wine, "PEER", "one");
     EXPECT_EQ(real.receive(arrival), datagram(CHAT, "WINB", "one"));
 
