@@ -46,6 +46,25 @@ void openMenuAtCursor(HMENU menu, UINT alignment)
     TrackPopupMenu(menu, alignment, cursor.x, cursor.y, 0, hostsWindow, nullptr);
 }
 
+// A click selects the line under the pointer, and the menu opens there. A selection made with
+// the keyboard leaves the pointer wherever it rests: the menu opens right under the selected
+// line, where the user is looking, and leaves the line's name in view.
+POINT hostMenuCorner()
+{
+    POINT cursor;
+    GetCursorPos(&cursor);
+    LRESULT selected = SendMessageA(hostsListBox, LB_GETCURSEL, 0, 0);
+    RECT line;
+    if (selected == LB_ERR ||
+        SendMessageA(hostsListBox, LB_GETITEMRECT, static_cast<WPARAM>(selected),
+                     reinterpret_cast<LPARAM>(&line)) == LB_ERR)
+        return cursor;
+    MapWindowPoints(hostsListBox, HWND_DESKTOP, reinterpret_cast<POINT*>(&line), 2);
+    if (PtInRect(&line, cursor))
+        return cursor;
+    return POINT{line.left, line.bottom};
+}
+
 void openHostMenu()
 {
     getSelectedHostName();
@@ -53,7 +72,9 @@ void openHostMenu()
     UINT state = std::strcmp(network.localName(), selectedHost) == 0 ? MF_GRAYED : MF_ENABLED;
     EnableMenuItem(hostMenu, IDM_CHAT, MF_BYCOMMAND | state);
     EnableMenuItem(hostMenu, IDM_RING, MF_BYCOMMAND | state);
-    openMenuAtCursor(hostMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
+    POINT corner = hostMenuCorner();
+    TrackPopupMenu(hostMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x, corner.y, 0,
+                   hostsWindow, nullptr);
 }
 
 // The selected host may have expired while the menu was open: then nothing is sent.

@@ -80,6 +80,16 @@ std::uint32_t HostTable::addressOf(const char* name) const
     return index == -1 ? 0xffffffffu : entries[index].address;
 }
 
+int HostTable::countAt(std::uint32_t address) const
+{
+    int names = 0;
+    for (int index = 0; index < entryCount; ++index) {
+        if (entries[index].address == address)
+            ++names;
+    }
+    return names;
+}
+
 void HostTable::forEach(Callback callback)
 {
     // The count is read anew before each visit: a callback that removes its entry leaves

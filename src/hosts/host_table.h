@@ -31,6 +31,8 @@ public:
     void addOrUpdate(const char* name, std::uint32_t address, std::uint32_t tick);
     void remove(const char* name);
     std::uint32_t addressOf(const char* name) const;
+    // How many names the table holds at the address.
+    int countAt(std::uint32_t address) const;
     void forEach(Callback callback);
 };
 

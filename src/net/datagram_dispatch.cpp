@@ -19,6 +19,11 @@ bool senderKnown;
 
 namespace {
 
+// A copy of the program announces one name, and two copies on one machine share theirs: an
+// address that announces more names than this is one machine filling the table, which
+// would keep every host that starts later out of the list.
+constexpr int MAX_NAMES_PER_ADDRESS = 4;
+
 // A datagram is taken in only when it holds a type byte and a sender name of 1 to 15
 // characters with its 0x00, and leaves room in the buffer for the 0x00 placed behind it.
 // Anything else, a failed read included, is dropped: nobody this program talks to sends it.
@@ -45,6 +50,8 @@ void takePresence(const char* sender)
         hostTable.update(sender, senderAddress, tickCount);
         return;
     }
+    if (hostTable.countAt(senderAddress) >= MAX_NAMES_PER_ADDRESS)
+        return;
     int countBefore = hostTable.count();
     hostTable.addOrUpdate(sender, senderAddress, tickCount);
     // A full table takes no new name, and then nothing the list shows has changed: a refill

@@ -85,6 +85,7 @@ constexpr UINT LB_GETTEXTLEN = 0x018A;
 constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
+constexpr UINT LB_GETITEMRECT = 0x0198;
 constexpr LRESULT LB_ERR = -1;
 constexpr WORD LBN_SELCHANGE = 1;
 
@@ -198,6 +199,11 @@ BOOL IsWindowVisible(HWND window);
 BOOL FlashWindowEx(const FLASHWINFO* info);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND window, RECT* rect);
+// Points in one window's client coordinates into another's; HWND_DESKTOP stands for the
+// screen. The shift added, x in the low word and y in the high word.
+#define HWND_DESKTOP (static_cast<HWND>(nullptr))
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+BOOL PtInRect(const RECT* rect, POINT point);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 BOOL SetWindowTextA(HWND window, LPCSTR text);

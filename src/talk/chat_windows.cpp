@@ -7,6 +7,7 @@
 #include "net/datagram.h"
 #include "net/network.h"
 #include "platform/kernel.h"
+#include "platform/sockets.h"
 #include "res/resource_ids.h"
 #include "talk/screen_reader_notice.h"
 
@@ -51,6 +52,7 @@ HWND makeChatWindow(const char* name)
     lstrcpynA(chat.peerName, name, sizeof chat.peerName);
     chat.peerAddress = hostTable.addressOf(name);
     chat.lineCount = 0;
+    chat.refusalShown = false;
     chat.window = createSlotWindow(IDD_CHAT_WINDOW, chatDialogProc, "Chat Window (%s)", name, slot);
     return chat.window;
 }
@@ -69,12 +71,35 @@ void focusEditBox(HWND window)
 
 // A peer that has left the table cannot be reached: the window, its history and the typed
 // line stay, and the history says why nothing went out, so that the line can be sent again
-// once the peer is back.
+// once the peer is back. Pressing again says nothing new: the notice stands once, as the
+// newest line, until something else is written there.
 void refuseUnreachablePeer(int slot)
 {
+    ChatSlot& chat = chatSlots[slot];
+    if (chat.refusalShown)
+        return;
     char notice[CHAT_LINE_SIZE];
-    std::snprintf(notice, sizeof notice, "Not sent: %s is not on the network.",
-                  chatSlots[slot].peerName);
+    std::snprintf(notice, sizeof notice, "Not sent: %s is not on the network.", chat.peerName);
+    appendChatLine(slot, notice);
+    chat.refusalShown = true;
+}
+
+// A listed peer is reached where the host table has it now: a peer that came back at a new
+// address (a new lease, cable for Wi-Fi) gets its lines there. The history says so in one
+// line, so that an address taken over by another machine's forged presence is seen as well.
+void followListedPeer(int slot)
+{
+    ChatSlot& chat = chatSlots[slot];
+    if (!hostTable.contains(chat.peerName))
+        return;
+    std::uint32_t now = hostTable.addressOf(chat.peerName);
+    if (now == chat.peerAddress)
+        return;
+    chat.peerAddress = now;
+    in_addr address{};
+    address.s_addr = now;
+    char notice[CHAT_LINE_SIZE];
+    std::snprintf(notice, sizeof notice, "%s is now at %s", chat.peerName, inet_ntoa(address));
     appendChatLine(slot, notice);
     tellScreenReader(notice);
 }
@@ -91,16 +116,18 @@ void sendTypedLine(HWND window, int slot)
         refuseUnreachablePeer(slot);
         return;
     }
+    followListedPeer(slot);
     SetDlgItemTextA(window, IDC_CHAT_EDIT, "");
     appendWrittenLine(slot, network.localName(), text);
     network.sendTo(DG_CHAT, chat.peerAddress, static_cast<std::uint32_t>(std::strlen(text)), text);
 }
 
-// "R" rings the address recorded when the window opened, whether or not the peer is still
-// in the table.
+// "R" rings the peer where it is while it is listed, and where the window sent last when it
+// is not: a ring asks for nothing that could be lost.
 void ringPeer(HWND window, int slot)
 {
     focusEditBox(window);
+    followListedPeer(slot);
     network.sendTo(DG_RING, chatSlots[slot].peerAddress, 0, "");
 }
 
@@ -151,6 +178,7 @@ INT_PTR CALLBACK chatDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void appendChatLine(int slot, const char* line)
 {
     ChatSlot& chat = chatSlots[slot];
+    chat.refusalShown = false;
     if (chat.lineCount < CHAT_HISTORY_LIMIT)
         ++chat.lineCount;
     else

@@ -12,8 +12,12 @@ constexpr int CHAT_HISTORY_LIMIT = 9;
 struct ChatSlot {
     HWND window; // null when the slot is free
     HostName peerName;
-    std::uint32_t peerAddress; // as the host table held it when the window opened
+    // Where the window sent last: at first where the host table had the peer when the window
+    // opened, then where the table had it at each send.
+    std::uint32_t peerAddress;
     std::int32_t lineCount;
+    // Whether the history's newest line is the notice that a line could not be sent.
+    bool refusalShown;
 };
 
 extern ChatSlot chatSlots[WINDOW_SLOT_COUNT];

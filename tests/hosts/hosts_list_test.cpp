@@ -288,6 +288,45 @@ TEST(HostsList, NewHostWhileSixtyFourAreListedChangesNothingShown)
     EXPECT_EQ(exitCode, 0);
 }
 
+// One machine that announces 64 names, over and over, takes four lines: a host that starts
+// later still finds room, and the names that got in keep being refreshed.
+TEST(HostsList, OneAddressFillsAtMostFourLinesAndAHostStartingLaterIsListed)
+{
+    constexpr int FLOOD_NAMES = 64;
+    constexpr std::uint32_t LATER_TICK = 5;
+    ProgramAndPeer hosts("1", 1, 1);
+    SKIP_WITHOUT_TEST_NETWORK(hosts.net);
+    ConfigHome home;
+    auto announceFlood = [&] {
+        for (int number = 0; number < FLOOD_NAMES - 1; ++number)
+            hosts.peer->sendTo(ProgramAndPeer::programAddress(),
+                               datagram(DG_PRESENCE, hostNumber(number)));
+        deliverToProgram(*hosts.peer, ProgramAndPeer::programAddress(),
+                         datagram(DG_PRESENCE, hostNumber(FLOOD_NAMES - 1)));
+    };
+    int exitCode = inprocess::runStarted([&] {
+        announceFlood();
+        const std::vector<std::string> flooded = {hostNumber(0), hostNumber(1), hostNumber(2),
+                                                  hostNumber(3)};
+        EXPECT_EQ(listLines(), flooded);
+
+        onGui([] { tickCount = LATER_TICK; });
+        announceFlood();
+        deliverToProgram(*hosts.crowd[0], ProgramAndPeer::programAddress(),
+                         datagram(DG_PRESENCE, "later"));
+        std::vector<std::string> withLater = flooded;
+        withLater.push_back("later");
+        EXPECT_EQ(listLines(), withLater);
+        // Heard at tick 0 and not since, they would go at this sweep.
+        onGui([] {
+            tickCount = LATER_TICK + 1;
+            expireSilentHosts();
+        });
+        EXPECT_EQ(listLines(), withLater) << "the names that got in are refreshed";
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
 // A LAN of more hosts than the table holds, every one of them announcing itself over and over,
 // while ticks go on: no listed host comes or goes, so a line the user selected stays selected and
 // the list is never emptied for a refill.
@@ -297,14 +336,14 @@ TEST(HostsList, SelectionAndLinesStayOnALanLargerThanTheTable)
     constexpr auto WATCHED = std::chrono::seconds(10);
     constexpr auto TICK_PERIOD = std::chrono::seconds(3);
     constexpr int SELECTED_LINE = 10;
-    ProgramAndPeer hosts;
+    ProgramAndPeer hosts("1", 1, LAN_HOSTS);
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
     ConfigHome home;
     auto announceAll = [&] {
         for (int number = 0; number < LAN_HOSTS - 1; ++number)
-            hosts.peer->sendTo(ProgramAndPeer::programAddress(),
-                               datagram(DG_PRESENCE, hostNumber(number)));
-        deliverToProgram(*hosts.peer, ProgramAndPeer::programAddress(),
+            hosts.crowd[number]->sendTo(ProgramAndPeer::programAddress(),
+                                        datagram(DG_PRESENCE, hostNumber(number)));
+        deliverToProgram(*hosts.crowd[LAN_HOSTS - 1], ProgramAndPeer::programAddress(),
                          datagram(DG_PRESENCE, hostNumber(LAN_HOSTS - 1)));
     };
     int exitCode = inprocess::runStarted([&] {

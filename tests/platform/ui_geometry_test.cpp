@@ -61,6 +61,47 @@ TEST_F(GeometryTest, ChildPositionsAreRelativeToTheParentsClientArea)
               QRect(widgetOf(hosts)->geometry().topLeft() + QPoint(5, 7), QSize(50, 30)));
 }
 
+// Client coordinates of a child map to the screen by its client area's corner, and back; the
+// result is the shift, x in the low word and y in the high word.
+TEST_F(GeometryTest, PointsMapBetweenClientAreasAndTheScreen)
+{
+    HWND hosts = openHostsLikeWindow();
+    HWND list = GetDlgItem(hosts, TEST_LIST);
+    MoveWindow(hosts, 40, 60, 120, 200, TRUE);
+    MoveWindow(list, 5, 7, 50, 30, TRUE);
+    const QPoint origin = widgetOf(hosts)->geometry().topLeft() + QPoint(5, 7);
+
+    POINT points[2] = {{0, 0}, {10, 20}};
+    int shift = MapWindowPoints(list, HWND_DESKTOP, points, 2);
+    EXPECT_EQ(LOWORD(shift), origin.x());
+    EXPECT_EQ(HIWORD(shift), origin.y());
+    EXPECT_EQ(points[0].x, origin.x());
+    EXPECT_EQ(points[0].y, origin.y());
+    EXPECT_EQ(points[1].x, origin.x() + 10);
+    EXPECT_EQ(points[1].y, origin.y() + 20);
+
+    MapWindowPoints(HWND_DESKTOP, hosts, points, 2);
+    EXPECT_EQ(points[0].x, 5);
+    EXPECT_EQ(points[0].y, 7);
+    EXPECT_EQ(MapWindowPoints(list, reinterpret_cast<HWND>(0x7654), points, 2), 0);
+    EXPECT_EQ(points[0].x, 5) << "nothing is mapped into a window that does not exist";
+}
+
+// The left and top edges are inside, the right and bottom ones outside.
+TEST_F(GeometryTest, PointsInRectanglesTakeTheLeftAndTopEdgesOnly)
+{
+    const RECT rect{10, 20, 30, 40};
+    const struct {
+        POINT point;
+        BOOL inside;
+    } cases[] = {
+        {{10, 20}, TRUE},  {{29, 39}, TRUE}, {{30, 25}, FALSE},
+        {{15, 40}, FALSE}, {{9, 25}, FALSE}, {{15, 19}, FALSE},
+    };
+    for (const auto& one : cases)
+        EXPECT_EQ(PtInRect(&rect, one.point), one.inside) << one.point.x << "," << one.point.y;
+}
+
 TEST_F(GeometryTest, HostsListSizedAsTheProgramSizesItFillsTheClientArea)
 {
     HWND hosts = openHostsLikeWindow();

@@ -281,6 +281,28 @@ TEST_F(ListBoxTest, ItemHeightIsTheHeightOfAShownLine)
         << "n lines fit in n * h + 6 pixels";
 }
 
+// A line's rectangle is where the control draws it, in the control's client coordinates; a
+// line that does not exist has none.
+TEST_F(ListBoxTest, ItemRectangleIsWhereTheLineIsDrawn)
+{
+    for (int line = 0; line < 4; ++line) {
+        RECT rect{};
+        ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(line),
+                               reinterpret_cast<LPARAM>(&rect)),
+                  LB_ERR);
+        QListWidget* shown = listWidget();
+        QRect drawn = shown->visualItemRect(shown->item(line));
+        drawn.translate(shown->viewport()->mapTo(shown, QPoint()));
+        EXPECT_EQ(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)),
+                  drawn)
+            << "line " << line;
+        EXPECT_EQ(rect.bottom - rect.top, lineHeight());
+    }
+    RECT untouched{1, 2, 3, 4};
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&untouched)), LB_ERR);
+    EXPECT_EQ(untouched.left, 1);
+}
+
 TEST_F(ListBoxTest, ListWithoutNotifyOrWithoutSelectionTellsNobody)
 {
     HWND dialog = openTalkDialog();

@@ -1,7 +1,7 @@
 // A flood of datagrams from the network into a running program: a million of them, from ten
-// thousand names, of every kind. The host table stays at its 64 hosts, the list stays usable
-// while the flood goes on, and the program holds no more memory after a second half of the
-// flood than after the first.
+// thousand names on sixteen addresses, of every kind. The host table stays at its 64 hosts, the
+// list stays usable while the flood goes on, and the program holds no more memory after a second
+// half of the flood than after the first.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/process_handles.h"
 #include "hosts/host_table.h"
@@ -31,6 +33,9 @@ using inprocess::onGui;
 
 constexpr int FLOOD_DATAGRAMS = 1000000;
 constexpr int SENDER_NAMES = 10000;
+// Each address holds up to four names in the table: sixteen of them can fill it.
+constexpr int SENDER_ADDRESSES = 16;
+static_assert(SENDER_NAMES % SENDER_ADDRESSES == 0, "each name comes from one address");
 // Resident memory may grow by this much from the first half of the flood to the end, for
 // what the allocator and Qt keep in reserve; a leak of even a few bytes a datagram is more.
 constexpr long RESIDENT_GROWTH_LIMIT = 16L << 20;
@@ -121,12 +126,14 @@ bool floodDrained(const TestPeer& peer)
     return false;
 }
 
+using Crowd = std::vector<std::unique_ptr<TestPeer>>;
+
 class Flood {
 public:
-    Flood(const TestPeer& peer, int first, int count)
-        : sender([&peer, first, count, this] {
+    Flood(const Crowd& crowd, int first, int count)
+        : sender([&crowd, first, count, this] {
               for (int number = first; number < first + count; ++number)
-                  peer.sendTo(PROGRAM_ADDRESS, floodDatagram(number));
+                  crowd[number % SENDER_ADDRESSES]->sendTo(PROGRAM_ADDRESS, floodDatagram(number));
               done = true;
           })
     {
@@ -141,13 +148,13 @@ private:
 
 TEST(Flood, MillionDatagramsKeepTheTableAtItsSizeAndTheListUsable)
 {
-    ProgramAndPeer hosts;
+    ProgramAndPeer hosts("1", 1, SENDER_ADDRESSES);
     SKIP_WITHOUT_TEST_NETWORK(hosts.net);
     ConfigHome home;
     long residentAfterFirstHalf = 0;
     int exitCode = inprocess::runStarted([&] {
         {
-            Flood flood(*hosts.peer, 0, FLOOD_DATAGRAMS / 2);
+            Flood flood(hosts.crowd, 0, FLOOD_DATAGRAMS / 2);
             ASSERT_TRUE(inprocess::waitUntil([] { return hostTable.count() == MAX_HOSTS; }));
             EXPECT_TRUE(hostMenuOpensOnClick()) << "the host menu opens during the flood";
             EXPECT_TRUE(flood.running()) << "the flood ended before the menu could be tried";
@@ -156,7 +163,7 @@ TEST(Flood, MillionDatagramsKeepTheTableAtItsSizeAndTheListUsable)
         residentAfterFirstHalf = onGui(residentBytes);
 
         {
-            Flood flood(*hosts.peer, FLOOD_DATAGRAMS / 2, FLOOD_DATAGRAMS / 2);
+            Flood flood(hosts.crowd, FLOOD_DATAGRAMS / 2, FLOOD_DATAGRAMS / 2);
         }
         ASSERT_TRUE(floodDrained(*hosts.peer));
         EXPECT_EQ(onGui([] { return hostTable.count(); }), MAX_HOSTS);

@@ -41,14 +41,24 @@ void withoutLocalAddresses()
     network.addressCount = 0;
 }
 
-ProgramAndPeer::ProgramAndPeer(const std::string& networks, int peerNetwork)
+ProgramAndPeer::ProgramAndPeer(const std::string& networks, int peerNetwork, int crowdSize)
     : net({{OWN_NAME, networks}, {PEER_NAME, networks}})
 {
     if (!net.ready())
         return;
     net.enter(2);
     peer = std::make_unique<TestPeer>(peerAddress(peerNetwork));
+    for (int index = 0; index < crowdSize; ++index) {
+        ipInHost(net, 2, "addr add " + crowdAddress(index) + "/24 dev eth0");
+        crowd.push_back(std::make_unique<TestPeer>(crowdAddress(index)));
+    }
     becomeHost(net, 1);
+}
+
+// Above the addresses that the test network gives its hosts.
+std::string ProgramAndPeer::crowdAddress(int index)
+{
+    return "198.18.0." + std::to_string(100 + index);
 }
 
 void ProgramAndPeer::changeProgramAddress(const std::string& command)

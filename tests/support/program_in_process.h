@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/user_interface.h"
 #include "support/test_network.h"
@@ -37,11 +38,16 @@ public:
     static constexpr char PEER_NAME[] = "quill-peer";
 
     // networks: the bridges of both hosts, as TestHost has them; the peer's socket is bound
-    // to its address on peerNetwork.
-    explicit ProgramAndPeer(const std::string& networks = "1", int peerNetwork = 1);
+    // to its address on peerNetwork. crowdSize more sockets in the peer's host stand for as
+    // many machines, each with an address of its own on network 1 (crowdAddress).
+    explicit ProgramAndPeer(const std::string& networks = "1", int peerNetwork = 1,
+                            int crowdSize = 0);
 
     TestNetwork net;
     std::unique_ptr<TestPeer> peer;
+    std::vector<std::unique_ptr<TestPeer>> crowd;
+
+    static std::string crowdAddress(int index);
 
     static std::string programAddress(int network = 1) { return TestNetwork::address(1, network); }
     static std::string peerAddress(int network = 1) { return TestNetwork::address(2, network); }

@@ -72,6 +72,12 @@ protected:
     // Closes a Wine chat window with Esc, as a user does.
     void closeWineChat(const WineMachine& machine, const std::string& peer);
 
+    // Clicks the middle of what the probe gave the place of.
+    void clickAt(const ProbeAnswer& place);
+    // The menu that a Wine copy shows, waiting up to timeoutMs for one.
+    std::optional<DesktopWindow> wineMenu(pid_t pid, int timeoutMs) const;
+    void awaitNoWineMenu(pid_t pid) const;
+
     WineTools tools;
     std::deque<WineMachine> wineMachines;
 
@@ -80,11 +86,7 @@ private:
     static constexpr int PLACE_SPACING = 240;
     // Keeps what the screen shows and ends the scenario with the reason.
     [[noreturn]] void failStep(const std::string& reason) const;
-    void clickAt(const ProbeAnswer& place);
     void clickWineTrayIcon(const WineMachine& machine);
-    // The menu that a Wine copy shows, waiting up to timeoutMs for one.
-    std::optional<DesktopWindow> wineMenu(pid_t pid, int timeoutMs) const;
-    void awaitNoWineMenu(pid_t pid) const;
     // Wine's menus take keys only while their owner is the foreground window, which a menu of
     // the notification area's icon does not have: items are clicked, on the ink band of their
     // text.

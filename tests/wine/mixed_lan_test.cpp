@@ -1,22 +1,24 @@
 // Linux copies and Windows copies under Wine on one LAN: each lists the other, chats, rings and
 // answers for its host report both ways, and the Windows copy keeps its settings in the user's
-// own file and ends with code 0. What a Wine copy shows is read from its controls; what a Linux
-// copy shows, from the screen; what each sends, from the bridge.
+// own file, follows a chat peer to its new address and ends with code 0. What a Wine copy shows is
+// read from its controls; what a Linux copy shows, from the screen; what each sends, from the
+// bridge.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "support/child_process.h"
-#include "support/test_peer.h"
-
 #include "support/temporary_folder.h"
+#include "support/test_peer.h"
 #include "wine/mixed_lan.h"
 
 namespace {
@@ -377,4 +379,135 @@ TEST_F(MixedLan, AWineCopyShowsNoUnaskedReportAndAnswersAFloodWithinItsBudget)
         static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) + 1;
     EXPECT_GE(replies, 4);
     EXPECT_LE(replies, 4 * budgets) << REQUESTS << " requests over " << budgets << " budgets";
+}
+
+namespace {
+
+// Presence of one name, every half second, from whichever of two sockets speaks for it now.
+class Announcer {
+public:
+    Announcer(const std::string& name, const std::string& to, const TestPeer& first)
+        : speaker(&first), thread([this, name, to] {
+              while (!stop) {
+                  {
+                      std::lock_guard<std::mutex> hold(lock);
+                      speaker->sendTo(to, datagram(PRESENCE, name));
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+              }
+          })
+    {
+    }
+    ~Announcer()
+    {
+        stop = true;
+        thread.join();
+    }
+    // From now on only the given socket announces the name: nothing the other one sent is
+    // still on its way.
+    void handTo(const TestPeer& next)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        speaker = &next;
+    }
+
+private:
+    std::mutex lock;
+    const TestPeer* speaker;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+} // namespace
+
+// The Windows build follows a chat peer as the Linux build does. Another machine speaks for
+// PEER (a forged presence and a forged chat line from its address): the next line goes there
+// and the history names the new address; once the real PEER announces itself again, lines go
+// back to it, and the history says so too.
+TEST_F(MixedLan, WindowsCopySendsWhereThePeerIsNowAndSaysWhenThatChanged)
+{
+    const std::string realAddress = "198.18.0.60";
+    const std::string forgerAddress = "198.18.0.61";
+    startLinuxAndWine();
+    WineMachine& wine = wineMachine("WINB");
+    const std::string wineAddress = TestNetwork::address(wine.host());
+    for (const std::string& address : {realAddress, forgerAddress})
+        ASSERT_EQ(network->run(wine.host(),
+                               {"/usr/sbin/ip", "addr", "add", address + "/24", "dev", "eth0"}),
+                  0);
+    network->enter(wine.host());
+    TestPeer real(realAddress);
+    TestPeer forger(forgerAddress);
+    network->leave();
+    const auto arrival = std::chrono::seconds(10);
+    const std::string history = "Chat Window (PEER)";
+
+    Announcer presence("PEER", wineAddress, real);
+    awaitProbe(wine, {"lines", "Net Hosts"}, {"LINA", "PEER", "WINB"});
+    chooseWineHostMenuItem(wine, 1, CHAT_ITEM);
+    sendWineChatLine(wine, "PEER", "one");
+    EXPECT_EQ(real.receive(arrival), datagram(CHAT, "WINB", "one"));
+
+    presence.handTo(forger);
+    forger.sendTo(wineAddress, datagram(PRESENCE, "PEER"));
+    forger.sendTo(wineAddress, datagram(CHAT, "PEER", "it is me"));
+    awaitProbe(wine, {"lines", history}, {"WIN>one", "PEE>it is me"});
+    sendWineChatLine(wine, "PEER", "two");
+    EXPECT_EQ(forger.receive(arrival), datagram(CHAT, "WINB", "two"));
+    awaitProbe(wine, {"lines", history},
+               {"WIN>one", "PEE>it is me", "PEER is now at " + forgerAddress, "WIN>two"});
+
+    presence.handTo(real);
+    real.sendTo(wineAddress, datagram(PRESENCE, "PEER"));
+    real.sendTo(wineAddress, datagram(CHAT, "PEER", "back"));
+    awaitProbe(
+        wine, {"lines", history},
+        {"WIN>one", "PEE>it is me", "PEER is now at " + forgerAddress, "WIN>two", "PEE>back"});
+    sendWineChatLine(wine, "PEER", "three");
+    EXPECT_EQ(real.receive(arrival), datagram(CHAT, "WINB", "three"));
+    awaitProbe(wine, {"lines", history},
+               {"WIN>one", "PEE>it is me", "PEER is now at " + forgerAddress, "WIN>two", "PEE>back",
+                "PEER is now at " + realAddress, "WIN>three"});
+    EXPECT_FALSE(forger.receive(std::chrono::milliseconds(300))) << "nothing more to the forger";
+}
+
+// The Windows build opens the host menu as the Linux build does: at the pointer for a click,
+// right under the selected line for a selection made with the keyboard, while the pointer still
+// rests on the line clicked before; Escape closes it.
+TEST_F(MixedLan, WindowsCopyOpensTheHostMenuUnderALineSelectedWithTheKeyboard)
+{
+    constexpr int SLACK = 3;
+    startLinuxAndWine();
+    WineMachine& wine = wineMachine("WINB");
+    auto centre = [&](int line) {
+        ProbeAnswer answer = awaitWineWindow(wine, {"line", "Net Hosts", std::to_string(line)});
+        int x = 0;
+        int y = 0;
+        EXPECT_EQ(answer.lines.size(), 1u);
+        if (!answer.lines.empty())
+            std::istringstream(answer.lines[0]) >> x >> y;
+        return std::pair<int, int>(x, y);
+    };
+    const auto [firstX, firstY] = centre(0);
+    const auto [secondX, secondY] = centre(1);
+    const int lineHeight = secondY - firstY;
+    ASSERT_GT(lineHeight, 0);
+
+    clickAt(awaitWineWindow(wine, {"line", "Net Hosts", "0"}));
+    std::optional<DesktopWindow> clicked = wineMenu(wine.pid(), 5000);
+    ASSERT_TRUE(clicked) << "the click opened no host menu";
+    EXPECT_LE(std::abs(clicked->rect.x - firstX), SLACK) << "at the pointer";
+    EXPECT_LE(std::abs(clicked->rect.y - firstY), SLACK) << "at the pointer";
+    desktop->pressKeys({"Escape"});
+    awaitNoWineMenu(wine.pid());
+
+    desktop->pressKeys({"Down"});
+    std::optional<DesktopWindow> keyed = wineMenu(wine.pid(), 5000);
+    ASSERT_TRUE(keyed) << "Down opened no host menu";
+    EXPECT_LE(std::abs(keyed->rect.y - (secondY + lineHeight / 2)), SLACK)
+        << "right under the second line, whose centre is at " << secondY;
+    EXPECT_LT(keyed->rect.x, secondX) << "at the line's left";
+    keepScreenshot("host-menu-under-the-line");
+    desktop->pressKeys({"Escape"});
+    awaitNoWineMenu(wine.pid());
 }

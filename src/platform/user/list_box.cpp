@@ -207,6 +207,19 @@ LRESULT copyLine(const ListBoxWidget& list, WPARAM index, LPSTR buffer)
     return bytes.size();
 }
 
+// The line's rectangle in the control's client coordinates, also for a line scrolled out of
+// view.
+LRESULT lineRect(const ListBoxWidget& list, WPARAM index, RECT* rect)
+{
+    if (!validLine(list, index) || rect == nullptr)
+        return LB_ERR;
+    QRect shown = list.visualItemRect(list.item(static_cast<int>(index)));
+    shown.translate(list.viewport()->mapTo(&list, QPoint()));
+    *rect =
+        RECT{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()};
+    return 0;
+}
+
 // Searches from the line after start to the end and on from the top, as Windows does.
 LRESULT findExactLine(const ListBoxWidget& list, WPARAM start, LPCSTR text)
 {
@@ -251,6 +264,8 @@ LRESULT CALLBACK listBoxProcedure(HWND handle, UINT message, WPARAM wParam, LPAR
         return list->lineHeight();
     case LB_FINDSTRINGEXACT:
         return findExactLine(*list, wParam, reinterpret_cast<LPCSTR>(lParam));
+    case LB_GETITEMRECT:
+        return lineRect(*list, wParam, reinterpret_cast<RECT*>(lParam));
     default:
         return DefWindowProcA(handle, message, wParam, lParam);
     }

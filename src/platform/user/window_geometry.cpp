@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -192,6 +193,45 @@ BOOL GetWindowRect(HWND handle, RECT* rect)
     *rect =
         RECT{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
     return TRUE;
+}
+
+namespace {
+
+// The screen's origin for the desktop, else the window's client area's; nothing for a handle
+// that names no window.
+std::optional<QPoint> clientOrigin(HWND handle)
+{
+    if (handle == HWND_DESKTOP)
+        return QPoint();
+    const Window* window = findWindow(handle);
+    if (window == nullptr)
+        return std::nullopt;
+    return clientOriginOnScreen(*window);
+}
+
+} // namespace
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
+{
+    const std::optional<QPoint> fromOrigin = clientOrigin(from);
+    const std::optional<QPoint> toOrigin = clientOrigin(to);
+    if (!fromOrigin || !toOrigin || (points == nullptr && count > 0))
+        return 0;
+    const QPoint shift = *fromOrigin - *toOrigin;
+    for (UINT index = 0; index < count; ++index) {
+        points[index].x += shift.x();
+        points[index].y += shift.y();
+    }
+    return MAKELONG(static_cast<WORD>(shift.x()), static_cast<WORD>(shift.y()));
+}
+
+// The left and top edges belong to the rectangle, the right and bottom ones do not.
+BOOL PtInRect(const RECT* rect, POINT point)
+{
+    if (rect == nullptr)
+        return FALSE;
+    return point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
+        point.y < rect->bottom;
 }
 
 BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
