@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <unistd.h>
 
-#include "platform/qt/display_check.h"
+#include "platform/atspi/accessibility.h"
 #include "platform/qt/gui_thread.h"
-#include "platform/user/accessibility.h"
+#include "platform/x11/display_check.h"
 
 namespace {
 

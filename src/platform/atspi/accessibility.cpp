@@ -1,4 +1,4 @@
-#include "platform/user/accessibility.h"
+#include "platform/atspi/accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

@@ -1,4 +1,4 @@
-#include "platform/user/desktop_hints.h"
+#include "platform/x11/window_manager.h"
 
 #include <QApplication>
 #include <QEvent>

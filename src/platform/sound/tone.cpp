@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/kernel.h"
-#include "platform/kernel/library_functions.h"
+#include "platform/sound/library_functions.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // "co-op" stays beside "coop" and "DESKTOP-Z9" beside "DESKTOPZ9": the texts compare first as
 // if neither mark were there, all other symbols still sorting before digits and letters; only
 // texts equal that way are ordered by their marks, a text without them first.
-#include "platform/user/word_sort.h"
+#include "platform/user/controls/word_sort.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 
-#include "platform/kernel/library_functions.h"
 #include "platform/qt/qt_application.h"
+#include "platform/sound/library_functions.h"
 #include "platform/user_interface.h"
 
 namespace {
