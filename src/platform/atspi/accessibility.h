@@ -1,14 +1,20 @@
-// What assistive technology (AT-SPI on Linux) sees of the program's windows: frames and
-// dialogs in their roles, named by their titles; the names a module gives its template
-// controls; open popup menus among the application's windows; and live-region events read
-// out as announcements.
+// What assistive technology (AT-SPI on Linux) sees of the program's windows: its top-level
+// windows in the roles they are given, named by their titles; open popup menus among the
+// application's windows; and announcements read out by a screen reader.
 #pragma once
 
-#include "platform/user_interface.h"
+class QString;
+class QWidget;
 
 // Once, when the Qt application is made.
 void installAccessibility();
 
-// Gives the controls of a dialog just made from the named template the names its module
-// holds for them.
-void nameTemplateControls(HWND dialog, HINSTANCE instance, LPCSTR templateName);
+// The roles of the program's own top-level windows.
+enum class TopLevelRole { Frame, Dialog };
+
+// Gives a top-level widget its role; before it is first shown.
+void setTopLevelRole(QWidget* widget, TopLevelRole role);
+
+// Has the screen reader say text as a polite announcement from the widget; nothing without a
+// screen reader.
+void announce(QWidget* widget, const QString& text);

@@ -51,21 +51,12 @@ private:
     ca_context* context_ = nullptr;
 };
 
+} // namespace
+
 // Never destroyed: tearing the sound connection down while the process exits could wait on
 // its thread; the process's end takes it.
 bool playThemeSound(const char* eventId)
 {
     static auto* player = new SoundThemePlayer;
     return player->play(eventId);
-}
-
-} // namespace
-
-BOOL MessageBeep(UINT type)
-{
-    if (type == MB_ICONEXCLAMATION && playThemeSound("dialog-warning"))
-        return TRUE;
-    qtApplication();
-    QApplication::beep();
-    return TRUE;
 }

@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "platform/atspi/accessibility.h"
 #include "platform/qt/qt_application.h"
+#include "platform/user/assistive_technology.h"
 #include "platform/user/dialog_controls.h"
 #include "platform/user/dialog_units.h"
 #include "platform/user/resource_lookup.h"
