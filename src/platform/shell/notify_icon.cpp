@@ -2,13 +2,14 @@
 // identifier, as the shell tells them apart; clicks come back to the window as its callback
 // message, with the identifier and the mouse message.
 #include <cstring>
-#include <map>
+#include <memory>
 #include <utility>
 
 #include <QApplication>
 #include <QSystemTrayIcon>
 
 #include "platform/kernel/ansi_text.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/qt/qt_application.h"
 #include "platform/shell.h"
 #include "platform/user/icon_handle.h"
@@ -19,11 +20,11 @@ namespace {
 
 using IconKey = std::pair<HWND, UINT>;
 
-// The icons belong to the Qt application and go with it.
-std::map<IconKey, QSystemTrayIcon*>& trayIcons()
+// Never destroyed, as the Qt application whose objects they are is not.
+ObjectTable<IconKey, QSystemTrayIcon>& trayIcons()
 {
-    static std::map<IconKey, QSystemTrayIcon*> icons;
-    return icons;
+    static auto* icons = new ObjectTable<IconKey, QSystemTrayIcon>;
+    return *icons;
 }
 
 // Qt reports activations, not buttons; each becomes the mouse message that starts it.
@@ -66,7 +67,7 @@ BOOL addIcon(const NOTIFYICONDATAA& data)
     if (trayIcons().contains(key))
         return FALSE;
     const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-    auto* icon = new QSystemTrayIcon(&application);
+    auto icon = std::make_unique<QSystemTrayIcon>(&application);
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
         icon->setIcon(data.hIcon->icon);
     if ((data.uFlags & NIF_TIP) != 0)
@@ -74,7 +75,7 @@ BOOL addIcon(const NOTIFYICONDATAA& data)
     if ((data.uFlags & NIF_MESSAGE) != 0)
         postClicks(*icon, data.hWnd, data.uID, data.uCallbackMessage);
     icon->show();
-    trayIcons().emplace(key, icon);
+    trayIcons().add(key, std::move(icon));
     return available;
 }
 
@@ -107,13 +108,13 @@ void showBalloonWithoutIcon(const NOTIFYICONDATAA& data)
 // are brought up to date all the same, for when it shows.
 BOOL modifyIcon(const NOTIFYICONDATAA& data)
 {
-    const auto found = trayIcons().find({data.hWnd, data.uID});
-    if (found == trayIcons().end()) {
+    QSystemTrayIcon* found = trayIcons().find({data.hWnd, data.uID});
+    if (found == nullptr) {
         if ((data.uFlags & NIF_INFO) != 0)
             showBalloonWithoutIcon(data);
         return FALSE;
     }
-    QSystemTrayIcon& icon = *found->second;
+    QSystemTrayIcon& icon = *found;
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
         icon.setIcon(data.hIcon->icon);
     if ((data.uFlags & NIF_TIP) != 0)
@@ -130,12 +131,7 @@ BOOL modifyIcon(const NOTIFYICONDATAA& data)
 
 BOOL deleteIcon(const NOTIFYICONDATAA& data)
 {
-    const auto found = trayIcons().find({data.hWnd, data.uID});
-    if (found == trayIcons().end())
-        return FALSE;
-    delete found->second;
-    trayIcons().erase(found);
-    return TRUE;
+    return trayIcons().remove({data.hWnd, data.uID}) != nullptr;
 }
 
 } // namespace
