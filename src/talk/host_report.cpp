@@ -10,6 +10,7 @@
 #include "app/process_handles.h"
 #include "net/datagram.h"
 #include "platform/kernel.h"
+#include "platform/linux_platform.h"
 
 namespace {
 
