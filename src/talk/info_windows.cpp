@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "net/datagram.h"
-#include "net/datagram_dispatch.h"
 #include "net/network.h"
 #include "platform/common_controls.h"
 #include "platform/kernel.h"
@@ -110,12 +109,15 @@ bool routeToInfoWindows(MSG* message)
 }
 
 // Every request is answered, to the address it came from: a host may be reachable at
-// another address than the one the table last recorded for its name.
+// another address than the one the table last recorded for its name. The report has a buffer
+// of its own, so that the receive buffer keeps the datagram read last, the request, and the
+// sender name handed to the dispatch stays what it was.
 void answerInfoRequest(std::uint32_t requesterAddress)
 {
-    buildHostReport(receiveBuffer);
-    network.sendTo(DG_INFO_REPLY, requesterAddress,
-                   static_cast<std::uint32_t>(std::strlen(receiveBuffer)), receiveBuffer);
+    char report[HOST_REPORT_SIZE];
+    buildHostReport(report);
+    network.sendTo(DG_INFO_REPLY, requesterAddress, static_cast<std::uint32_t>(std::strlen(report)),
+                   report);
 }
 
 // The window already open keeps the report it shows; a newer one means closing and asking.
