@@ -1,11 +1,8 @@
-// The system sounds: the desktop sound theme's event sounds, else the display's bell.
+// The desktop sound theme's event sounds, through libcanberra.
 #include <canberra.h>
 
-#include <QApplication>
-
-#include "platform/qt/qt_application.h"
 #include "platform/sound/library_functions.h"
-#include "platform/user_interface.h"
+#include "platform/sound/sound_output.h"
 
 namespace {
 
