@@ -1,15 +1,13 @@
-#include "platform/user/assistive_technology.h"
-
+// NotifyWinEvent: the live regions whose changes a screen reader reads out.
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 #include "platform/atspi/accessibility.h"
 #include "platform/kernel/ansi_text.h"
-#include "platform/resources.h"
-#include "platform/user/resource_lookup.h"
 #include "platform/user/window_classes.h"
 #include "platform/user/window_object.h"
+#include "platform/user_interface.h"
 
 namespace {
 
@@ -32,20 +30,6 @@ QString liveRegionText(HWND handle, LONG child)
 }
 
 } // namespace
-
-void nameTemplateControls(HWND dialog, HINSTANCE instance, LPCSTR templateName)
-{
-    const int number = resourceNumber(templateName);
-    if (instance == nullptr || number < 0)
-        return;
-    for (int i = 0; i < instance->accessibleNameCount; ++i) {
-        const AccessibleNameResource& entry = instance->accessibleNames[i];
-        Window* control =
-            entry.dialog == number ? findWindow(GetDlgItem(dialog, entry.control)) : nullptr;
-        if (control != nullptr && control->widget != nullptr)
-            control->widget->setAccessibleName(ansiToQString(entry.name));
-    }
-}
 
 void NotifyWinEvent(DWORD event, HWND window, LONG object, LONG child)
 {
