@@ -67,7 +67,8 @@ POINT hostMenuCorner()
 
 void openHostMenu()
 {
-    getSelectedHostName();
+    // Without a selected line the last selected name stays.
+    getSelectedHostName(selectedHost);
     // One's own entry can be asked for its report, but not chatted with or rung.
     UINT state = std::strcmp(network.localName(), selectedHost) == 0 ? MF_GRAYED : MF_ENABLED;
     EnableMenuItem(hostMenu, IDM_CHAT, MF_BYCOMMAND | state);

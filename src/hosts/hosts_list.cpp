@@ -79,14 +79,19 @@ void expireSilentHosts()
         refillHostsList();
 }
 
-void getSelectedHostName()
+bool getSelectedHostName(HostName& name)
 {
     LRESULT selected = SendMessageA(hostsListBox, LB_GETCURSEL, 0, 0);
-    // Without a selected line the last selected name stays.
     if (selected == LB_ERR)
-        return;
+        return false;
+    // LB_GETTEXT copies the whole line, whatever room there is.
+    const LRESULT length =
+        SendMessageA(hostsListBox, LB_GETTEXTLEN, static_cast<WPARAM>(selected), 0);
+    if (length == LB_ERR || length >= static_cast<LRESULT>(sizeof name))
+        return false;
     SendMessageA(hostsListBox, LB_GETTEXT, static_cast<WPARAM>(selected),
-                 reinterpret_cast<LPARAM>(selectedHost));
+                 reinterpret_cast<LPARAM>(name));
+    return true;
 }
 
 // The tooltip control belongs to the hosts window and lives as long as it.

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "app/process_handles.h"
-#include "net/datagram.h"
 #include "platform/kernel.h"
+#include "platform/linux_platform.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ constexpr std::size_t LONGEST_DECIMAL = sizeof "-2147483648" - 1;
 constexpr std::size_t ON_SINCE_LINE_SIZE = sizeof "On since\t \n" + 2 * (FORMATTED_TEXT_SIZE - 1);
 constexpr std::size_t OPERATING_SYSTEM_LINE_SIZE =
     sizeof "Operating system\t ..\n" + longestPlatformName() + 3 * LONGEST_DECIMAL;
-static_assert(ON_SINCE_LINE_SIZE - 1 + OPERATING_SYSTEM_LINE_SIZE <= RECEIVE_BUFFER_SIZE,
-              "the report is built in the receive buffer");
+static_assert(ON_SINCE_LINE_SIZE - 1 + OPERATING_SYSTEM_LINE_SIZE <= HOST_REPORT_SIZE,
+              "the report fits its room");
 
 const char* platformName(DWORD platformId)
 {

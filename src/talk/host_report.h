@@ -1,11 +1,10 @@
 // The host report: since when this program runs and which system the machine runs.
 #pragma once
 
-#include "platform/win_types.h"
+#include <cstddef>
 
-// The platform identifier that our Linux build's version query reports: Windows has none for
-// Linux, and no Windows version ever reports this one.
-constexpr DWORD LINUX_PLATFORM_ID = 0x4C4E58;
+// Room for the report: at most 138 characters and the terminator.
+constexpr std::size_t HOST_REPORT_SIZE = 139;
 
 void writeOnSinceLine(char* place);
 void writeOperatingSystemLine(char* place);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "net/datagram.h"
-#include "net/datagram_dispatch.h"
 #include "net/network.h"
 #include "platform/common_controls.h"
 #include "platform/kernel.h"
@@ -152,14 +151,17 @@ bool routeToInfoWindows(MSG* message)
 
 // A request is answered to the address it came from: a host may be reachable at another
 // address than the one the table last recorded for its name. Requests beyond the budget are
-// dropped, so that forged ones cannot turn this copy into a flood aimed at that address.
+// dropped, so that forged ones cannot turn this copy into a flood aimed at that address. The
+// report has a buffer of its own, so that the receive buffer keeps the datagram read last, the
+// request, and the sender name handed to the dispatch stays what it was.
 void answerInfoRequest(std::uint32_t requesterAddress)
 {
     if (!takeInfoAnswer(requesterAddress))
         return;
-    buildHostReport(receiveBuffer);
-    network.sendTo(DG_INFO_REPLY, requesterAddress,
-                   static_cast<std::uint32_t>(std::strlen(receiveBuffer)), receiveBuffer);
+    char report[HOST_REPORT_SIZE];
+    buildHostReport(report);
+    network.sendTo(DG_INFO_REPLY, requesterAddress, static_cast<std::uint32_t>(std::strlen(report)),
+                   report);
 }
 
 // Only a report this copy asked for is shown. The window already open keeps the report it

@@ -54,6 +54,8 @@ TEST_P(WaylandSession, RunsOnXUnlessThePlatformIsChosen)
     const bool appeared = waitFor([&] { return !desktop.windowsTitled("Net Hosts").empty(); },
                                   GetParam().windowOnX ? 20s : 5s);
     EXPECT_EQ(appeared, GetParam().windowOnX) << program.output();
+    // A program that ended shows no window either: whichever platform it is on, it runs on.
+    EXPECT_EQ(program.exitStatus(), -1) << "the program ended\n" << program.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, WaylandSession,

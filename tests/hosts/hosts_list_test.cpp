@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/hosts_window.h"
@@ -250,18 +251,26 @@ TEST(HostsList, PositionIsRecordedAtTheNextTickAfterAMove)
     });
 }
 
+// The name comes back to the caller, who keeps it where it wants: the host menu's selected
+// host is not written on the way.
 TEST(HostsList, SelectedNameIsTheSelectedLineOrStaysAsItWas)
 {
     ConfigHome home;
     runWithoutNetwork([] {
         hear("alpha", 0);
         hear("beta", 0);
-        onGui([] { std::snprintf(selectedHost, sizeof(selectedHost), "%s", "earlier"); });
-        onGui([] { getSelectedHostName(); });
-        EXPECT_STREQ(onGui([] { return std::string(selectedHost); }).c_str(), "earlier");
+        onGui([] { std::snprintf(selectedHost, sizeof(selectedHost), "%s", "menu's"); });
+        const auto selectedName = [] {
+            return onGui([] {
+                HostName name = "earlier";
+                const bool found = getSelectedHostName(name);
+                return std::make_pair(found, std::string(name));
+            });
+        };
+        EXPECT_EQ(selectedName(), std::make_pair(false, std::string("earlier")));
         select(1);
-        onGui([] { getSelectedHostName(); });
-        EXPECT_STREQ(onGui([] { return std::string(selectedHost); }).c_str(), "beta");
+        EXPECT_EQ(selectedName(), std::make_pair(true, std::string("beta")));
+        EXPECT_EQ(onGui([] { return std::string(selectedHost); }), "menu's");
     });
 }
 
@@ -375,8 +384,12 @@ TEST(HostsList, SelectionAndLinesStayOnALanLargerThanTheTable)
         std::printf("%d rounds of %d presences in %lld s\n", rounds, LAN_HOSTS,
                     static_cast<long long>(WATCHED.count()));
         EXPECT_EQ(refills, 0);
-        onGui([] { getSelectedHostName(); });
-        EXPECT_EQ(onGui([] { return std::string(selectedHost); }), chosen);
+        EXPECT_EQ(onGui([] {
+                      HostName name = "";
+                      getSelectedHostName(name);
+                      return std::string(name);
+                  }),
+                  chosen);
     });
     EXPECT_EQ(exitCode, 0);
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Packs the build folder given as $1 into a .deb, checks it, installs it into a fresh Debian
 # root and starts the installed program in a test namespace, where a neighbour must hear its
-# first presence datagram. Exits 77 (skipped) when not root.
+# first presence datagram. $2 is the build's library architecture (x86_64-linux-gnu,
+# aarch64-linux-gnu ...), under which the package puts the Wireshark plugin. Exits 77
+# (skipped) when not root.
 set -euo pipefail
 
 build_dir=$(realpath "$1")
+library_dir=./usr/lib${2:+/$2}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 testnet=$source_dir/scripts/testnet.sh
 # shellcheck source=fresh_root.sh
@@ -40,7 +43,7 @@ for path in ./usr/bin/quillmere ./usr/share/applications/quillmere.desktop \
             ./usr/share/man/man1/quillmere.1.gz \
             ./usr/share/doc/quillmere/examples/quillmere-autostart.desktop \
             ./usr/share/doc/quillmere/copyright \
-            ./usr/lib/x86_64-linux-gnu/wireshark/plugins/quillmere.lua; do
+            "$library_dir/wireshark/plugins/quillmere.lua"; do
     grep -q " $path\$" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
 depends=$(dpkg-deb --field "$deb" Depends)

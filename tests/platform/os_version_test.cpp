@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
-#include "talk/host_report.h"
+#include "platform/linux_platform.h"
 
 namespace {
 

@@ -199,8 +199,10 @@ TEST(BetweenInstances, InfoOpensAWindowWithTheTwoLinesOfTheOthersReport)
             EXPECT_TRUE(items[1].startsWith("Operating system Linux "));
         },
         [] {
+            // The request is answered as it is read.
             EXPECT_TRUE(inprocess::waitUntil(
-                [] { return std::strncmp(receiveBuffer, "On since", 8) == 0; }, PEER_HEARD));
+                [] { return static_cast<unsigned char>(receiveBuffer[0]) == DG_INFO_REQUEST; },
+                PEER_HEARD));
         });
 }
 

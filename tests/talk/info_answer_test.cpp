@@ -33,7 +33,7 @@ constexpr std::chrono::seconds ARRIVAL{5};
 // The own report as an info window shows it: one item per line, tabs as spaces.
 QStringList ownReportItems()
 {
-    char report[RECEIVE_BUFFER_SIZE];
+    char report[HOST_REPORT_SIZE];
     buildHostReport(report);
     QStringList items = QString::fromUtf8(report).replace('\t', ' ').split('\n');
     items.removeLast();
@@ -66,9 +66,14 @@ protected:
 TEST_F(InfoAnswer, ReplyGoesToTheRequestsSourceEvenWhenTheTableHoldsAnother)
 {
     hostTable.addOrUpdate("BRAVO", addressOfHost(3), 0);
-    bravo->sendTo(TestNetwork::address(1), datagram(DG_INFO_REQUEST, "BRAVO"));
-    ASSERT_TRUE(
-        runMessagesUntil([] { return std::strncmp(receiveBuffer, "On since", 8) == 0; }, 10000));
+    const std::string request = datagram(DG_INFO_REQUEST, "BRAVO");
+    bravo->sendTo(TestNetwork::address(1), request);
+    // The report has a buffer of its own: once answered, the request is still the datagram
+    // read last.
+    ASSERT_TRUE(runMessagesUntil(
+        [] { return static_cast<unsigned char>(receiveBuffer[0]) == DG_INFO_REQUEST; }, 10000))
+        << "the request was not read, or the report was built over it";
+    EXPECT_EQ(std::string(receiveBuffer, static_cast<std::size_t>(receivedLength)), request);
     network.sendTo(DG_PRESENCE, addressOfHost(3), 0, "");
 
     std::optional<std::string> reply = bravo->receive(ARRIVAL);

@@ -1,14 +1,18 @@
 // One scripted session, run on three Linux copies and then on three Windows copies under Wine,
 // must put the same datagrams on the bridge byte for byte, in the same order, apart from what
 // the host report says of the machine: since when the program runs and which system it runs.
-// The two builds then read the same interfaces the same way where the wire shows it.
+// The two builds then read the same interfaces the same way where the wire shows it. Each copy
+// announces itself as often on both: once a tick.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <tuple>
 
+#include "res/resource_ids.h"
 #include "wine/mixed_lan.h"
 
 namespace {
@@ -25,16 +29,25 @@ struct SessionSteps {
     std::function<void(const std::string& machine, const std::string& peer)> closeChat;
 };
 
-// A datagram as the comparison sees it; the report's two values are left out.
+// A datagram as the comparison sees it: source, destination and the bytes themselves, with
+// the report's two values left out.
 using WireRecord = std::tuple<std::string, std::string, std::string>;
 
-std::string hex(const std::string& bytes)
+// The bytes for a reader: printable ASCII as it is, every other byte as two hexadecimal digits,
+// so that no two datagrams read alike.
+std::string printable(const std::string& bytes)
 {
-    std::ostringstream text;
-    for (unsigned char c : bytes)
-        text << (c >= 0x20 && c < 0x7f && c != '\\' ? std::string(1, char(c))
-                                                    : "\\x" + std::to_string(c));
-    return text.str();
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            text += char(c);
+            continue;
+        }
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02x", c);
+        text += escape;
+    }
+    return text;
 }
 
 std::string comparable(const CapturedDatagram& datagram)
@@ -48,9 +61,12 @@ std::string comparable(const CapturedDatagram& datagram)
     return datagram.bytes.substr(0, datagram.bytes.size() - payload.size()) + "<report>";
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Wire {
     std::vector<WireRecord> exchanges;                     // everything but presence, in order
     std::map<std::string, std::set<std::string>> presence; // each sender's distinct presences
+    std::map<std::string, std::vector<Clock::time_point>> announced; // when each one was sent
 };
 
 Wire wireOf(const std::vector<CapturedDatagram>& datagrams)
@@ -58,21 +74,44 @@ Wire wireOf(const std::vector<CapturedDatagram>& datagrams)
     Wire wire;
     for (const CapturedDatagram& datagram : datagrams) {
         if (datagram.type() == PRESENCE) {
-            wire.presence[datagram.source + " to " + datagram.destination].insert(
-                hex(datagram.bytes));
+            const std::string sender = datagram.source + " to " + datagram.destination;
+            wire.presence[sender].insert(datagram.bytes);
+            wire.announced[sender].push_back(datagram.when);
             continue;
         }
-        wire.exchanges.emplace_back(datagram.source, datagram.destination,
-                                    hex(comparable(datagram)));
+        wire.exchanges.emplace_back(datagram.source, datagram.destination, comparable(datagram));
     }
     return wire;
+}
+
+// How often each sender announced itself, in halves of one announcement per tick (2 is once a
+// tick, 4 twice a tick), over the time from its first announcement to its last. The two
+// sessions last differently long, so their counts differ; their rates do not.
+std::map<std::string, long> announcementRates(const Wire& wire)
+{
+    const std::chrono::duration<double> tick = std::chrono::milliseconds(TICK_PERIOD_MS);
+    std::map<std::string, long> rates;
+    for (const auto& [sender, times] : wire.announced) {
+        const std::chrono::duration<double> span = times.back() - times.front();
+        rates[sender] = times.size() < 2 ? 0 : std::lround(2 * (times.size() - 1) * tick / span);
+    }
+    return rates;
 }
 
 std::string describe(const std::vector<WireRecord>& records)
 {
     std::string text;
     for (const auto& [source, destination, bytes] : records)
-        text += "\n  " + source + " -> " + destination + ": " + bytes;
+        text += "\n  " + source + " -> " + destination + ": " + printable(bytes);
+    return text;
+}
+
+std::string describe(const std::map<std::string, std::set<std::string>>& presence)
+{
+    std::string text;
+    for (const auto& [sender, kinds] : presence)
+        for (const std::string& bytes : kinds)
+            text += "\n  " + sender + ": " + printable(bytes);
     return text;
 }
 
@@ -174,8 +213,13 @@ TEST_F(DifferentialLan, TheSameSessionPutsTheSameDatagramsOnTheBridge)
 
     EXPECT_EQ(linuxWire.exchanges, wineWire.exchanges)
         << "Linux:" << describe(linuxWire.exchanges) << "\nWine:" << describe(wineWire.exchanges);
-    EXPECT_EQ(linuxWire.presence, wineWire.presence);
+    EXPECT_EQ(linuxWire.presence, wineWire.presence)
+        << "Linux:" << describe(linuxWire.presence) << "\nWine:" << describe(wineWire.presence);
     EXPECT_EQ(linuxWire.presence.size(), NAMES.size()) << "every copy announces itself";
+    const std::map<std::string, long> linuxRates = announcementRates(linuxWire);
+    EXPECT_EQ(linuxRates, announcementRates(wineWire));
+    for (const auto& [sender, rate] : linuxRates)
+        EXPECT_EQ(rate, 2) << sender << " announces once a tick";
     // Two chat lines, the ring, the request for the report and the report.
     EXPECT_EQ(linuxWire.exchanges.size(), 5u) << describe(linuxWire.exchanges);
 }

@@ -4,13 +4,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
-
-namespace {
-
-// Windows has no identifier for Linux; the host report names this one "Linux".
-constexpr DWORD LINUX_PLATFORM_ID = 0x4C4E58;
-
-} // namespace
+#include "platform/linux_platform.h"
 
 // The kernel's release numbers ("6.1.0-18-amd64" gives 6, 1 and 0) stand for the version; a
 // number the release does not have reads as 0.

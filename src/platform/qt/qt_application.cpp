@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/atspi/accessibility.h"
 #include "platform/qt/command_line.h"
-#include "platform/qt/display_check.h"
 #include "platform/qt/gui_thread.h"
-#include "platform/user/accessibility.h"
+#include "platform/x11/display_check.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "platform/qt/qt_application.h"
-#include "platform/user/desktop_hints.h"
+#include "platform/x11/window_manager.h"
 #include "platform/user/window_object.h"
 #include "platform/user_interface.h"
 
@@ -42,7 +42,7 @@ bool xembedTrayPresent()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
-    return selectionOwnedOnDisplay("_NET_SYSTEM_TRAY_S0");
+    return systemTrayOnDisplay();
 }
 
 void tellTopLevelWindows()

@@ -2,13 +2,14 @@
 // identifier, as the shell tells them apart; clicks come back to the window as its callback
 // message, with the identifier and the mouse message.
 #include <cstring>
-#include <map>
+#include <memory>
 #include <utility>
 
 #include <QApplication>
 #include <QSystemTrayIcon>
 
 #include "platform/kernel/ansi_text.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/qt/qt_application.h"
 #include "platform/shell.h"
 #include "platform/shell/notification_area.h"
@@ -20,11 +21,11 @@ namespace {
 
 using IconKey = std::pair<HWND, UINT>;
 
-// The icons belong to the Qt application and go with it.
-std::map<IconKey, QSystemTrayIcon*>& trayIcons()
+// Never destroyed, as the Qt application whose objects they are is not.
+ObjectTable<IconKey, QSystemTrayIcon>& trayIcons()
 {
-    static std::map<IconKey, QSystemTrayIcon*> icons;
-    return icons;
+    static auto* icons = new ObjectTable<IconKey, QSystemTrayIcon>;
+    return *icons;
 }
 
 // Qt reports activations, not buttons; each becomes the mouse message that starts it.
@@ -71,7 +72,7 @@ BOOL addIcon(const NOTIFYICONDATAA& data)
         watchForNotificationArea();
         return FALSE;
     }
-    auto* icon = new QSystemTrayIcon(&application);
+    auto icon = std::make_unique<QSystemTrayIcon>(&application);
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
         icon->setIcon(data.hIcon->icon);
     if ((data.uFlags & NIF_TIP) != 0)
@@ -79,7 +80,7 @@ BOOL addIcon(const NOTIFYICONDATAA& data)
     if ((data.uFlags & NIF_MESSAGE) != 0)
         postClicks(*icon, data.hWnd, data.uID, data.uCallbackMessage);
     icon->show();
-    trayIcons().emplace(key, icon);
+    trayIcons().add(key, std::move(icon));
     return TRUE;
 }
 
@@ -111,13 +112,13 @@ void showBalloonWithoutIcon(const NOTIFYICONDATAA& data)
 // does that of an icon whose notification area has gone.
 BOOL modifyIcon(const NOTIFYICONDATAA& data)
 {
-    const auto found = trayIcons().find({data.hWnd, data.uID});
-    if (found == trayIcons().end()) {
+    QSystemTrayIcon* found = trayIcons().find({data.hWnd, data.uID});
+    if (found == nullptr) {
         if ((data.uFlags & NIF_INFO) != 0)
             showBalloonWithoutIcon(data);
         return FALSE;
     }
-    QSystemTrayIcon& icon = *found->second;
+    QSystemTrayIcon& icon = *found;
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
         icon.setIcon(data.hIcon->icon);
     if ((data.uFlags & NIF_TIP) != 0)
@@ -134,12 +135,7 @@ BOOL modifyIcon(const NOTIFYICONDATAA& data)
 
 BOOL deleteIcon(const NOTIFYICONDATAA& data)
 {
-    const auto found = trayIcons().find({data.hWnd, data.uID});
-    if (found == trayIcons().end())
-        return FALSE;
-    delete found->second;
-    trayIcons().erase(found);
-    return TRUE;
+    return trayIcons().remove({data.hWnd, data.uID}) != nullptr;
 }
 
 } // namespace

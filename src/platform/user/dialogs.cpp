@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "platform/kernel/ansi_text.h"
 #include "platform/qt/qt_application.h"
-#include "platform/user/accessibility.h"
 #include "platform/user/dialog_controls.h"
 #include "platform/user/dialog_units.h"
 #include "platform/user/resource_lookup.h"
@@ -155,6 +155,22 @@ LRESULT CALLBACK dialogClassProcedure(HWND window, UINT message, WPARAM wParam, 
             return handled;
     }
     return defaultDialogAction(window, message, wParam, lParam);
+}
+
+// Gives the controls of a dialog just made from the named template the names its module
+// holds for them, for assistive technology.
+void nameTemplateControls(HWND dialog, HINSTANCE instance, LPCSTR templateName)
+{
+    const int number = resourceNumber(templateName);
+    if (instance == nullptr || number < 0)
+        return;
+    for (int i = 0; i < instance->accessibleNameCount; ++i) {
+        const AccessibleNameResource& entry = instance->accessibleNames[i];
+        Window* control =
+            entry.dialog == number ? findWindow(GetDlgItem(dialog, entry.control)) : nullptr;
+        if (control != nullptr && control->widget != nullptr)
+            control->widget->setAccessibleName(ansiToQString(entry.name));
+    }
 }
 
 } // namespace

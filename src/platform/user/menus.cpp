@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/user/handle_table.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/user/resource_lookup.h"
 #include "platform/user/window_text.h"
 

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 
-#include "platform/user/desktop_hints.h"
+#include "platform/x11/window_manager.h"
 
 namespace {
 

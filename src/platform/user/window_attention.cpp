@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/user/desktop_hints.h"
 #include "platform/user/window_object.h"
+#include "platform/x11/window_manager.h"
 
 // The program asks for flashing until the window comes to the foreground (FLASHW_TIMERNOFG),
 // which is how long the desktop keeps the state: it clears it when the window gets the focus.

@@ -1,7 +1,7 @@
 #include "platform/user/window_geometry.h"
 
-#include "platform/user/desktop_hints.h"
 #include "platform/user/window_object.h"
+#include "platform/x11/window_manager.h"
 
 #include <QWindow>
 

@@ -1,6 +1,6 @@
 #include <QVariant>
 
-#include "platform/user/handle_table.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/user/key_messages.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_object.h"

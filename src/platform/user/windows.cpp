@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/atspi/accessibility.h"
 #include "platform/kernel/ansi_text.h"
 #include "platform/qt/qt_application.h"
 #include "platform/user/icon_handle.h"
@@ -63,6 +64,10 @@ QWidget* makeWidget(Window& window)
     Window* owner = findWindow(window.owner);
     auto* widget = new TopLevelWidget(window.handle, window.style, window.exStyle, window.isDialog,
                                       owner != nullptr ? owner->widget.data() : nullptr);
+    // As on Windows, a window of the dialog class is a dialog; any other top-level window is a
+    // frame.
+    setTopLevelRole(
+        widget, window.windowClass == &dialogClass() ? TopLevelRole::Dialog : TopLevelRole::Frame);
     if (window.windowClass->smallIcon != nullptr || window.windowClass->icon != nullptr) {
         HICON icon = window.windowClass->smallIcon ? window.windowClass->smallIcon
                                                    : window.windowClass->icon;

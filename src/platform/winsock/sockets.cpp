@@ -6,11 +6,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/qt/qt_application.h"
 #include "platform/user_interface.h"
 #include "platform/winsock/ipv4_text.h"
@@ -92,16 +92,15 @@ int failWithErrno()
 }
 
 // Never destroyed: the network endpoint closes its socket during static destruction.
-std::map<SOCKET, std::unique_ptr<UdpEndpoint>>& endpoints()
+HandleTable<UdpEndpoint, SOCKET>& endpoints()
 {
-    static auto* table = new std::map<SOCKET, std::unique_ptr<UdpEndpoint>>;
+    static auto* table = new HandleTable<UdpEndpoint, SOCKET>;
     return *table;
 }
 
 UdpEndpoint* endpointFor(SOCKET s)
 {
-    auto found = endpoints().find(s);
-    return found == endpoints().end() ? nullptr : found->second.get();
+    return endpoints().find(s);
 }
 
 const sockaddr_in* ipv4Address(const sockaddr* address, int length)
@@ -197,10 +196,7 @@ SOCKET socket(int family, int type, int protocol)
         failWithErrno();
         return INVALID_SOCKET;
     }
-    static SOCKET lastHandle = 0;
-    SOCKET handle = ++lastHandle;
-    endpoints()[handle] = std::move(endpoint);
-    return handle;
+    return endpoints().add(std::move(endpoint));
 }
 
 int setsockopt(SOCKET s, int level, int option, const char* value, int valueLength)
@@ -234,7 +230,7 @@ int bind(SOCKET s, const sockaddr* address, int addressLength)
 
 int closesocket(SOCKET s)
 {
-    if (endpoints().erase(s) == 0)
+    if (endpoints().remove(s) == nullptr)
         return fail(WSAENOTSOCK);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "platform/user/desktop_hints.h"
+#include "platform/x11/window_manager.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -18,18 +18,6 @@
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
-    if (reply == nullptr)
-        return XCB_ATOM_NONE;
-    xcb_atom_t result = reply->atom;
-    std::free(reply);
-    return result;
-}
-
 // A window property's 32-bit values (atoms, numbers), at most maxCount of them; none when the
 // window has no such property of that type.
 std::vector<uint32_t> propertyWords(xcb_connection_t* connection, xcb_window_t window,
@@ -46,6 +34,60 @@ std::vector<uint32_t> propertyWords(xcb_connection_t* connection, xcb_window_t w
     }
     std::free(reply);
     return words;
+}
+
+// The atoms that the hints name.
+struct Atoms {
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
+    xcb_atom_t skipPager = XCB_ATOM_NONE;
+    xcb_atom_t demandsAttention = XCB_ATOM_NONE;
+    xcb_atom_t motifHints = XCB_ATOM_NONE;
+    xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    xcb_atom_t systemTray = XCB_ATOM_NONE;
+};
+
+constexpr std::pair<xcb_atom_t Atoms::*, const char*> ATOM_NAMES[] = {
+    {&Atoms::state, "_NET_WM_STATE"},
+    {&Atoms::skipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
+    {&Atoms::skipPager, "_NET_WM_STATE_SKIP_PAGER"},
+    {&Atoms::demandsAttention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
+    {&Atoms::motifHints, "_MOTIF_WM_HINTS"},
+    {&Atoms::frameExtents, "_NET_FRAME_EXTENTS"},
+    {&Atoms::systemTray, "_NET_SYSTEM_TRAY_S0"},
+};
+
+// All of them asked for at once, in one round trip to the server; one that is not answered
+// stays XCB_ATOM_NONE.
+Atoms internAtoms(xcb_connection_t* connection)
+{
+    xcb_intern_atom_cookie_t cookies[std::size(ATOM_NAMES)];
+    for (std::size_t i = 0; i < std::size(ATOM_NAMES); ++i) {
+        const char* name = ATOM_NAMES[i].second;
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    }
+    Atoms atoms;
+    for (std::size_t i = 0; i < std::size(ATOM_NAMES); ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        if (reply == nullptr)
+            continue;
+        atoms.*ATOM_NAMES[i].first = reply->atom;
+        std::free(reply);
+    }
+    return atoms;
+}
+
+// An atom's number holds for the life of the connection it was interned on; the hints are
+// given on the GUI thread only.
+const Atoms& atomsOf(xcb_connection_t* connection)
+{
+    static xcb_connection_t* internedOn = nullptr;
+    static Atoms atoms;
+    if (connection != internedOn) {
+        atoms = internAtoms(connection);
+        internedOn = connection;
+    }
+    return atoms;
 }
 
 // The display's connection; null on other platforms, and on offscreen platforms that offer
@@ -104,16 +146,15 @@ void keepOutOfTaskbar(QWidget* widget)
     if (connection == nullptr)
         return;
     const auto window = static_cast<xcb_window_t>(widget->winId());
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    std::vector<xcb_atom_t> atoms =
-        propertyWords(connection, window, state, XCB_ATOM_ATOM, MAX_STATE_COUNT);
-    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t skip = atom(connection, name);
-        if (std::find(atoms.begin(), atoms.end(), skip) == atoms.end())
-            atoms.push_back(skip);
+    const Atoms& names = atomsOf(connection);
+    std::vector<xcb_atom_t> states =
+        propertyWords(connection, window, names.state, XCB_ATOM_ATOM, MAX_STATE_COUNT);
+    for (const xcb_atom_t skip : {names.skipTaskbar, names.skipPager}) {
+        if (std::find(states.begin(), states.end(), skip) == states.end())
+            states.push_back(skip);
     }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, names.state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(states.size()), states.data());
     xcb_flush(connection);
 }
 
@@ -124,7 +165,7 @@ void withholdResizing(QWidget* widget)
     if (connection == nullptr)
         return;
     const auto window = static_cast<xcb_window_t>(widget->winId());
-    const xcb_atom_t motif = atom(connection, "_MOTIF_WM_HINTS");
+    const xcb_atom_t motif = atomsOf(connection).motifHints;
     uint32_t hints[MOTIF_HINT_COUNT] = {};
     const std::vector<uint32_t> given =
         propertyWords(connection, window, motif, motif, MOTIF_HINT_COUNT);
@@ -186,9 +227,10 @@ void demandAttention(QWidget* widget)
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = static_cast<xcb_window_t>(widget->winId());
-    message.type = atom(connection, "_NET_WM_STATE");
+    const Atoms& names = atomsOf(connection);
+    message.type = names.state;
     message.data.data32[0] = ADD;
-    message.data.data32[1] = atom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    message.data.data32[1] = names.demandsAttention;
     message.data.data32[3] = APPLICATION_SOURCE;
     const xcb_window_t root = rootWindow(connection);
     xcb_send_event(connection, 0, root,
@@ -220,24 +262,22 @@ std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || widget->windowHandle() == nullptr)
         return std::nullopt;
-    // Read for every look at a top-level window's place: the name is asked for once.
-    static const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
     // Left, right, top, bottom.
     const std::vector<uint32_t> extents =
-        propertyWords(connection, static_cast<xcb_window_t>(widget->winId()), extentsAtom,
-                      XCB_ATOM_CARDINAL, FRAME_EXTENT_COUNT);
+        propertyWords(connection, static_cast<xcb_window_t>(widget->winId()),
+                      atomsOf(connection).frameExtents, XCB_ATOM_CARDINAL, FRAME_EXTENT_COUNT);
     if (extents.size() != FRAME_EXTENT_COUNT)
         return std::nullopt;
     return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
                     static_cast<int>(extents[1]), static_cast<int>(extents[3]));
 }
 
-bool selectionOwnedOnDisplay(const char* selection)
+bool systemTrayOnDisplay()
 {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr)
         return false;
-    const xcb_atom_t name = atom(connection, selection);
+    const xcb_atom_t name = atomsOf(connection).systemTray;
     if (name == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(

@@ -1,11 +1,8 @@
-// The system sounds: the desktop sound theme's event sounds, else the display's bell.
+// The desktop sound theme's event sounds, through libcanberra.
 #include <canberra.h>
 
-#include <QApplication>
-
-#include "platform/kernel/library_functions.h"
-#include "platform/qt/qt_application.h"
-#include "platform/user_interface.h"
+#include "platform/sound/library_functions.h"
+#include "platform/sound/sound_output.h"
 
 namespace {
 
@@ -51,21 +48,12 @@ private:
     ca_context* context_ = nullptr;
 };
 
+} // namespace
+
 // Never destroyed: tearing the sound connection down while the process exits could wait on
 // its thread; the process's end takes it.
 bool playThemeSound(const char* eventId)
 {
     static auto* player = new SoundThemePlayer;
     return player->play(eventId);
-}
-
-} // namespace
-
-BOOL MessageBeep(UINT type)
-{
-    if (type == MB_ICONEXCLAMATION && playThemeSound("dialog-warning"))
-        return TRUE;
-    qtApplication();
-    QApplication::beep();
-    return TRUE;
 }

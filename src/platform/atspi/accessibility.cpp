@@ -1,4 +1,4 @@
-#include "platform/user/accessibility.h"
+#include "platform/atspi/accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
@@ -11,14 +11,10 @@
 
 #include <deque>
 
-#include "platform/kernel/ansi_text.h"
-#include "platform/resources.h"
-#include "platform/user/resource_lookup.h"
-#include "platform/user/top_level_widget.h"
-#include "platform/user/window_classes.h"
-#include "platform/user/window_object.h"
-
 namespace {
+
+// The role a top-level widget of the program's own was given; other widgets have none.
+constexpr char ROLE_PROPERTY[] = "quillmereTopLevelRole";
 
 // The application's windows as Qt lists them, and also the popup menu that is open, which
 // Qt leaves out: a menu that a screen reader cannot find cannot be read.
@@ -74,40 +70,18 @@ public:
     }
 };
 
-// As on Windows, a window of the dialog class is a dialog; any other top-level window is a
-// frame. The title is the name, which QAccessibleWidget takes from the window by itself.
-QAccessibleInterface* topLevelInterface(TopLevelWidget* widget)
-{
-    const Window* window = findWindow(windowOfWidget(widget));
-    const bool dialog = window != nullptr && window->windowClass == &dialogClass();
-    return new QAccessibleWidget(widget, dialog ? QAccessible::Dialog : QAccessible::Window);
-}
-
+// A top-level window's title is its name, which QAccessibleWidget takes from the window by
+// itself.
 QAccessibleInterface* accessibleFor(const QString& key, QObject* object)
 {
     if (object == qApp && key == QLatin1String("QApplication"))
         return new ApplicationWithPopups;
-    if (auto* widget = dynamic_cast<TopLevelWidget*>(object))
-        return topLevelInterface(widget);
-    return nullptr;
-}
-
-// What a live region says: the changed item of a list box, else the window's text.
-QString liveRegionText(HWND handle, LONG child)
-{
-    const Window* window = findWindow(handle);
-    if (window == nullptr)
-        return {};
-    if (child > 0 && window->windowClass == &listBoxClass()) {
-        const WPARAM index = static_cast<WPARAM>(child - 1);
-        const LRESULT length = SendMessageA(handle, LB_GETTEXTLEN, index, 0);
-        if (length < 0)
-            return {};
-        QByteArray text(static_cast<int>(length) + 1, '\0');
-        SendMessageA(handle, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-        return ansiToQString(text.constData());
-    }
-    return ansiToQString(window->text.constData());
+    auto* widget = qobject_cast<QWidget*>(object);
+    const QVariant role = widget != nullptr ? widget->property(ROLE_PROPERTY) : QVariant();
+    if (!role.isValid())
+        return nullptr;
+    const bool dialog = role.toInt() == static_cast<int>(TopLevelRole::Dialog);
+    return new QAccessibleWidget(widget, dialog ? QAccessible::Dialog : QAccessible::Window);
 }
 
 // How long a notification stays in the tree: a screen reader asks for its role and name
@@ -165,10 +139,23 @@ QObject* newNotificationCarrier(QWidget* window)
     return carriers.back().data();
 }
 
+} // namespace
+
+void installAccessibility()
+{
+    QAccessible::installFactory(accessibleFor);
+    qApp->installEventFilter(new PopupWatcher);
+}
+
+void setTopLevelRole(QWidget* widget, TopLevelRole role)
+{
+    widget->setProperty(ROLE_PROPERTY, static_cast<int>(role));
+}
+
 // Orca, as desktops ship it, reads out an object of the notification role when it is shown,
 // wherever the keyboard is, and has no ear for the announcement event of newer AT-SPI. Each
 // text gets an object of its own, so that one said quickly after another is not lost.
-void showNotification(QWidget* widget, const QString& text)
+void announce(QWidget* widget, const QString& text)
 {
     if (!QAccessible::isActive() || text.isEmpty())
         return;
@@ -183,35 +170,4 @@ void showNotification(QWidget* widget, const QString& text)
         QAccessible::updateAccessibility(&hidden);
         carrier->deleteLater();
     });
-}
-
-} // namespace
-
-void installAccessibility()
-{
-    QAccessible::installFactory(accessibleFor);
-    qApp->installEventFilter(new PopupWatcher);
-}
-
-void nameTemplateControls(HWND dialog, HINSTANCE instance, LPCSTR templateName)
-{
-    const int number = resourceNumber(templateName);
-    if (instance == nullptr || number < 0)
-        return;
-    for (int i = 0; i < instance->accessibleNameCount; ++i) {
-        const AccessibleNameResource& entry = instance->accessibleNames[i];
-        Window* control =
-            entry.dialog == number ? findWindow(GetDlgItem(dialog, entry.control)) : nullptr;
-        if (control != nullptr && control->widget != nullptr)
-            control->widget->setAccessibleName(ansiToQString(entry.name));
-    }
-}
-
-void NotifyWinEvent(DWORD event, HWND window, LONG object, LONG child)
-{
-    const Window* found = findWindow(window);
-    if (event != EVENT_OBJECT_LIVEREGIONCHANGED || object != OBJID_CLIENT || found == nullptr ||
-        found->widget == nullptr)
-        return;
-    showNotification(found->widget, liveRegionText(window, child));
 }

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/kernel/ansi_text.h"
+#include "platform/user/controls/word_sort.h"
 #include "platform/user/window_classes.h"
 #include "platform/user/window_object.h"
-#include "platform/user/word_sort.h"
 
 namespace {
 

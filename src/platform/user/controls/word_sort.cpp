@@ -9,7 +9,7 @@
 // sort of every locale, so Unicode's own decomposition and case folding (Qt's tables) serve
 // here, and no collator, whose data would be the largest thing the program maps, is loaded.
 // Symbols sort among themselves by their code, letters by their case-folded base letter.
-#include "platform/user/word_sort.h"
+#include "platform/user/controls/word_sort.h"
 
 #include <QList>
 

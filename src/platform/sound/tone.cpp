@@ -1,8 +1,7 @@
-// The beep: a sine tone through the sound server. Windows' Beep starts the tone at once and
-// returns when it ends, so a series of beeps with pauses between keeps the rhythm of their
-// lengths. Opening a stream costs milliseconds that every tone would add to that rhythm, so one
-// stream serves the beeps of all threads, one tone at a time, and is closed once it has been
-// idle for a while, so that the sound device may sleep between rings.
+// The tone: a sine wave through the sound server. One stream serves the tones of all threads,
+// one tone at a time, since opening a stream costs milliseconds that every tone of a series
+// would add to its rhythm; it is closed once it has been idle for a while, so that the sound
+// device may sleep between rings.
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -15,10 +14,11 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <system_error>
 #include <thread>
 
-#include "platform/kernel.h"
-#include "platform/kernel/library_functions.h"
+#include "platform/sound/library_functions.h"
+#include "platform/sound/sound_output.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ using Piece = std::array<std::int16_t, sampleRate / 10>;
 // memory than a piece.
 class SineTone {
 public:
-    SineTone(DWORD frequency, DWORD durationMs)
+    SineTone(std::uint32_t frequency, std::uint32_t durationMs)
         : frequency_(frequency), count_(std::uint64_t{durationMs} * sampleRate / 1000)
     {
     }
@@ -67,7 +67,7 @@ private:
     std::uint64_t next_ = 0;
 };
 
-using Clock = std::chrono::steady_clock;
+using Clock = ToneClock;
 
 // The sound server's simple interface is opened with the first tone rather than linked: most
 // runs never beep, and it brings the server's client library and a sound-file library with it.
@@ -105,7 +105,7 @@ ToneStream& toneStream()
     return *state;
 }
 
-DWORD WINAPI closeWhenIdle(LPVOID)
+void closeWhenIdle()
 {
     ToneStream& tones = toneStream();
     std::unique_lock lock(tones.mutex);
@@ -114,7 +114,6 @@ DWORD WINAPI closeWhenIdle(LPVOID)
     if (tones.stream != nullptr)
         tones.functions.close(tones.stream);
     tones.stream = nullptr;
-    return 0;
 }
 
 // Playback starts once the first millisecond of a tone is there, however short the tone; after
@@ -130,18 +129,23 @@ pa_simple* openStream(const ToneStream& tones)
     int error = 0;
     pa_simple* stream = tones.functions.open(nullptr, "Quillmere", PA_STREAM_PLAYBACK, nullptr,
                                              "Beep", &format, nullptr, &buffer, &error);
-    if (stream != nullptr &&
-        CreateThread(nullptr, 0, closeWhenIdle, nullptr, 0, nullptr) == nullptr) {
+    if (stream == nullptr)
+        return nullptr;
+    // The closer is never waited for: one still sleeping when the process exits ends with it.
+    try {
+        std::thread(closeWhenIdle).detach();
+    } catch (const std::system_error&) {
         tones.functions.close(stream);
         return nullptr;
     }
     return stream;
 }
 
-// Hands the whole tone to the sound server, which plays its last part after this returns;
-// gives when the tone started, or nothing when there is no sound server to play it.
-std::optional<Clock::time_point> playTone(SineTone tone, DWORD durationMs)
+} // namespace
+
+std::optional<ToneClock::time_point> playTone(std::uint32_t frequency, std::uint32_t durationMs)
 {
+    SineTone tone(frequency, durationMs);
     ToneStream& tones = toneStream();
     std::lock_guard lock(tones.mutex);
     if (tones.stream == nullptr)
@@ -162,21 +166,4 @@ std::optional<Clock::time_point> playTone(SineTone tone, DWORD durationMs)
     // A server slow to take the tone may have kept the writes waiting past its length.
     tones.lastToneEnd = std::max(start + std::chrono::milliseconds(durationMs), Clock::now());
     return start;
-}
-
-} // namespace
-
-// The frequencies Windows accepts. The call takes the tone's time from its start, also without
-// a sound server, so that a series of beeps keeps its rhythm.
-BOOL Beep(DWORD frequency, DWORD durationMs)
-{
-    if (frequency < 37 || frequency > 32767)
-        return FALSE;
-    if (durationMs == 0)
-        return TRUE;
-    const Clock::time_point called = Clock::now();
-    const std::optional<Clock::time_point> started =
-        playTone(SineTone(frequency, durationMs), durationMs);
-    std::this_thread::sleep_until(started.value_or(called) + std::chrono::milliseconds(durationMs));
-    return TRUE;
 }

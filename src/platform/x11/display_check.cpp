@@ -1,4 +1,4 @@
-#include "platform/qt/display_check.h"
+#include "platform/x11/display_check.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

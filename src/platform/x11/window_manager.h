@@ -46,6 +46,6 @@ std::optional<QPoint> clientOriginOnDisplay(QWidget* widget);
 // it read, and a window manager may redecorate the window later.
 std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget);
 
-// Whether a client of the X11 display owns the named selection now, as a system tray owns
-// "_NET_SYSTEM_TRAY_S0"; false without an X11 display.
-bool selectionOwnedOnDisplay(const char* selection);
+// Whether a system tray of the X11 display's first screen owns its selection
+// ("_NET_SYSTEM_TRAY_S0") now; false without an X11 display.
+bool systemTrayOnDisplay();
