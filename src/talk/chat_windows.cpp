@@ -82,6 +82,7 @@ void refuseUnreachablePeer(int slot)
     std::snprintf(notice, sizeof notice, "Not sent: %s is not on the network.", chat.peerName);
     appendChatLine(slot, notice);
     chat.refusalShown = true;
+    tellScreenReader(notice);
 }
 
 // A listed peer is reached where the host table has it now: a peer that came back at a new
@@ -101,7 +102,6 @@ void followListedPeer(int slot)
     char notice[CHAT_LINE_SIZE];
     std::snprintf(notice, sizeof notice, "%s is now at %s", chat.peerName, inet_ntoa(address));
     appendChatLine(slot, notice);
-    tellScreenReader(notice);
 }
 
 // "S" or Enter: the typed line goes to the peer as long as the peer is still known.

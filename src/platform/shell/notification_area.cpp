@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "platform/qt/qt_application.h"
-#include "platform/x11/window_manager.h"
 #include "platform/user/window_object.h"
 #include "platform/user_interface.h"
+#include "platform/x11/window_manager.h"
 
 namespace {
 
