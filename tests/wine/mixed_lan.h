@@ -58,7 +58,11 @@ protected:
     void chooseWineHostMenuItem(const WineMachine& machine, int line, HostMenuItem item);
     // The Wine copy's icon in the notification area, clicked: its tray menu opens; the item
     // is chosen with the keyboard.
-    void chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item);
+    void chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item, int button = 1);
+    // Clicks the Wine copy's icon in the notification area with the button (1 left, 3 right)
+    // and returns the menu that opens; fails the scenario when none does.
+    DesktopWindow openWineTrayMenu(const WineMachine& machine, int button);
+    void awaitNoWineMenu(pid_t pid) const;
     // Opens the tray menu's "Network Interface" submenu and clicks its item on that line.
     void chooseWineInterface(const WineMachine& machine, int line);
     // Clicks into a Wine chat window's input line, types the text and sends it with Enter.
@@ -79,12 +83,11 @@ private:
     // Keeps what the screen shows and ends the scenario with the reason.
     [[noreturn]] void failStep(const std::string& reason) const;
     void clickAt(const ProbeAnswer& place);
-    void clickWineTrayIcon(const WineMachine& machine);
+    void clickWineTrayIcon(const WineMachine& machine, int button = 1);
     // The menu that a Wine copy shows, waiting up to timeoutMs for one.
     std::optional<DesktopWindow> wineMenu(pid_t pid, int timeoutMs) const;
-    void awaitNoWineMenu(pid_t pid) const;
-    // Wine's menus take keys only while their owner is the foreground window, which a menu of
-    // the notification area's icon does not have: items are clicked, on the ink band of their
-    // text.
+    // Wine's menus take keys only while their owner is the foreground window, which the
+    // window manager may hand elsewhere after a click: items are clicked, on the ink band of
+    // their text.
     void chooseWineMenuItem(pid_t pid, const DesktopWindow& menu, std::size_t band);
 };

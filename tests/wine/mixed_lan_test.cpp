@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "res/resource_ids.h"
 #include "support/child_process.h"
 #include "wine/mixed_lan.h"
 
@@ -200,4 +201,53 @@ TEST_F(MixedLan, InterfaceChoiceOnTheWindowsCopy)
             EXPECT_LT(datagram.when, presence.when) << "WINB still sends on its first network";
         }
     }
+}
+
+// The tray menu as Windows documents it for a notification icon: the right button opens it as
+// the left does, the program has taken the foreground while it is open, so a click elsewhere
+// closes it without a choice, and it opens again at the next click, where an item is chosen.
+TEST_F(MixedLan, WindowsTrayMenuOpensWithTheRightButtonInTheForeground)
+{
+    constexpr int RIGHT_BUTTON = 3;
+    constexpr int DISMISS_X = 5;
+    startMixedLan({{"WINB", true}});
+    WineMachine& wine = wineMachine("WINB");
+
+    openWineTrayMenu(wine, RIGHT_BUTTON);
+    awaitProbe(wine, {"active", "Net Hosts"}, {"active"});
+    desktop->click(DISMISS_X, TestDesktop::SCREEN_HEIGHT / 2);
+    awaitNoWineMenu(wine.pid());
+    EXPECT_EQ(wine.exitStatus(0), -1) << "the click elsewhere chose an item";
+
+    chooseWineTrayItem(wine, EXIT_ITEM, RIGHT_BUTTON);
+    EXPECT_EQ(wine.exitStatus(WINE_TIMEOUT_MS), 0) << "Exit from the reopened menu";
+}
+
+// A screen reader asks a control for its accessible object and reads its name: the lists,
+// the input line and the one-letter buttons carry the names the Linux build gives them.
+TEST_F(MixedLan, WindowsControlsCarryTheirAccessibleNames)
+{
+    struct NamedControl {
+        const char* window;
+        int id;
+        const char* name;
+    };
+    const NamedControl controls[] = {
+        {"Net Hosts", IDC_LIST, "Hosts"},
+        {"Chat Window (LINA)", IDC_LIST, "Chat history"},
+        {"Chat Window (LINA)", IDC_CHAT_EDIT, "Message"},
+        {"Chat Window (LINA)", IDOK, "Send"},
+        {"Chat Window (LINA)", IDC_RING_BUTTON, "Ring"},
+        {"Info Window (WINB)", IDC_LIST, "Host report"},
+    };
+    startLinuxAndWine();
+    WineMachine& wine = wineMachine("WINB");
+    chooseWineHostMenuItem(wine, 1, INFO_ITEM);
+    awaitWineWindow(wine, {"shown", "Info Window (WINB)"});
+    chooseWineHostMenuItem(wine, 0, CHAT_ITEM);
+    awaitWineWindow(wine, {"shown", "Chat Window (LINA)"});
+    for (const NamedControl& control : controls)
+        EXPECT_EQ(probe(wine, {"name", control.window, std::to_string(control.id)}).lines,
+                  std::vector<std::string>{control.name})
+            << control.window << ", control " << control.id;
 }

@@ -12,6 +12,7 @@
 //     window_probe control TITLE ID       the centre of its control ID: x y
 //     window_probe text TITLE ID          the text of its control ID
 //     window_probe clear TITLE ID         empties the text of its control ID
+//     window_probe name TITLE ID          the name a screen reader reads for its control ID
 //     window_probe active TITLE           "active" when it is the foreground window, else
 //     "inactive"
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,15 +164,40 @@ int printControlCentre(HWND window, int id)
     return printCentre(rect);
 }
 
+// What a screen reader asks of the control: its accessible object, through the window
+// message Windows sends to the control's process, and that object's own name.
+int printAccessibleName(HWND window, int id)
+{
+    HWND control = GetDlgItem(window, id);
+    if (control == nullptr || FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return 1;
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object))))
+        return 1;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT result = object->get_accName(self, &name);
+    object->Release();
+    if (result != S_OK || name == nullptr)
+        return 1;
+    printLine(name);
+    SysFreeString(name);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: %s lines|items|shown|rect|client|active|line|control|text|clear TITLE [N|ID]\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s lines|items|shown|rect|client|active|line|control|text|clear|name "
+                     "TITLE [N|ID]\n",
+                     argv[0]);
         return 2;
     }
     // The tests read the answers on Linux: lines end in a line feed alone.
@@ -213,5 +240,7 @@ int main(int argc, char** argv)
         return printControlText(window, std::atoi(argv[3]));
     if (command == "clear")
         return clearControlText(window, std::atoi(argv[3]));
+    if (command == "name")
+        return printAccessibleName(window, std::atoi(argv[3]));
     return 2;
 }
