@@ -5,7 +5,7 @@
 # is what cross-building and packing the Windows program needs.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libcanberra-dev)
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libcanberra-dev librsvg2-bin)
 run_packages=(libqt6widgets6 pulseaudio-utils libcanberra-pulse sound-theme-freedesktop)
 test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb icewm xdotool
                x11-utils x11-apps x11-xserver-utils imagemagick pulseaudio pulseaudio-utils sox clang clang-format
@@ -13,7 +13,8 @@ test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb i
                dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark
                at-spi2-core python3-pyatspi
                g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine nsis)
-windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis)
+windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis
+                  librsvg2-bin osslsigncode)
 bench_packages=(iproute2 util-linux python3 xvfb icewm xdotool x11-utils dbus-daemon libx11-dev
                 linux-perf valgrind)
 

@@ -61,6 +61,23 @@ protected:
         ASSERT_EQ(server.wait(INSTALL_TIMEOUT_MS), 0);
     }
 
+    // What the window probe reads from a Windows program file: its version texts and the sizes
+    // of its icon that load, one a line.
+    std::string resourcesOf(const fs::path& file)
+    {
+        const std::vector<std::string> environment =
+            wineEnvironment(folder / "prefix", folder / "home");
+        HostProcess probe = startProcess({"/usr/bin/unshare", "--net", tools.loader.string(),
+                                          tools.probe.string(), "resources", "Z:" + file.string()},
+                                         environment);
+        EXPECT_EQ(probe.wait(INSTALL_TIMEOUT_MS), 0) << file;
+        std::string lines;
+        for (char c : probe.output())
+            if (c != '\r')
+                lines += c;
+        return lines;
+    }
+
     fs::path drive() const { return folder / "prefix" / "drive_c"; }
     fs::path startMenu() const
     {
@@ -95,3 +112,24 @@ TEST_F(WindowsInstaller, InstallsWithAStartMenuEntryAndUninstallsEverything)
 }
 
 } // namespace
+
+// Explorer's properties and inventory tools read the version resources of both files; the
+// program's icon holds every size Windows shows, each of which loads.
+TEST_F(WindowsInstaller, ProgramAndInstallerCarryTheirVersionAndEveryIconSize)
+{
+    const std::string version = QUILLMERE_VERSION;
+    const std::string publisher = "CompanyName=The Quillmere developers\n";
+    const std::string copyright =
+        "LegalCopyright=Copyright 2026 The Quillmere developers, MIT licence\n";
+    const std::string program = resourcesOf(tools.program);
+    EXPECT_EQ(program,
+              "ProductName=Quillmere\nProductVersion=" + version + "\nFileVersion=" + version +
+                  "\n" + publisher + copyright +
+                  "FileDescription=Quillmere, presence and messaging on the local network\n"
+                  "OriginalFilename=quillmere.exe\n"
+                  "icon 16\nicon 20\nicon 24\nicon 32\nicon 48\nicon 256\n");
+    const std::string installerResources = resourcesOf(installer);
+    EXPECT_EQ(installerResources.substr(0, installerResources.find("FileDescription=")),
+              "ProductName=Quillmere\nProductVersion=" + version + "\nFileVersion=" + version +
+                  "\n" + publisher + copyright);
+}

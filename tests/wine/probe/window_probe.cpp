@@ -13,6 +13,12 @@
 //     window_probe text TITLE ID          the text of its control ID
 //     window_probe clear TITLE ID         empties the text of its control ID
 //     window_probe name TITLE ID          the name a screen reader reads for its control ID
+//
+// One command names a program file instead of a window:
+//
+//     window_probe resources FILE         its version resource's texts, NAME=VALUE, and
+//                                         "icon N" for each size N of its icon 1 that loads;
+//                                         status 1 without a version resource
 //     window_probe active TITLE           "active" when it is the foreground window, else
 //     "inactive"
 #include <windows.h>
@@ -189,6 +195,58 @@ int printAccessibleName(HWND window, int id)
     return 0;
 }
 
+constexpr const char* VERSION_NAMES[] = {"ProductName",     "ProductVersion", "FileVersion",
+                                         "CompanyName",     "LegalCopyright", "FileDescription",
+                                         "OriginalFilename"};
+
+int printVersionTexts(const char* file)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(file, &ignored);
+    if (size == 0)
+        return 1;
+    std::string block(size, '\0');
+    if (!GetFileVersionInfoA(file, 0, size, block.data()))
+        return 1;
+    for (const char* name : VERSION_NAMES) {
+        const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
+        char* value = nullptr;
+        UINT length = 0;
+        if (VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) &&
+            length > 0)
+            std::printf("%s=%s\n", name, value);
+    }
+    return 0;
+}
+
+// The icon group's directory: a header of three words, then an entry of 14 bytes per image
+// whose first byte is its width (0 for 256).
+int printIconSizes(const char* file)
+{
+    constexpr int HEADER_SIZE = 6;
+    constexpr int ENTRY_SIZE = 14;
+    constexpr int LARGEST = 256;
+    HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC group =
+        module != nullptr ? FindResourceA(module, MAKEINTRESOURCEA(1), RT_GROUP_ICON) : nullptr;
+    const auto* directory = group != nullptr
+        ? static_cast<const BYTE*>(LockResource(LoadResource(module, group)))
+        : nullptr;
+    if (directory == nullptr)
+        return 1;
+    const int count = directory[4] | directory[5] << 8;
+    for (int i = 0; i < count; ++i) {
+        const int width = directory[HEADER_SIZE + ENTRY_SIZE * i];
+        const int size = width == 0 ? LARGEST : width;
+        HANDLE icon = LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0);
+        if (icon != nullptr)
+            std::printf("icon %d\n", size);
+        DestroyIcon(static_cast<HICON>(icon));
+    }
+    FreeLibrary(module);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,6 +261,12 @@ int main(int argc, char** argv)
     // The tests read the answers on Linux: lines end in a line feed alone.
     _setmode(_fileno(stdout), _O_BINARY);
     const std::string command = argv[1];
+    // A file without icon 1 (an installer has its own numbering) lists no sizes.
+    if (command == "resources") {
+        const int status = printVersionTexts(argv[2]);
+        printIconSizes(argv[2]);
+        return status;
+    }
     HWND window = FindWindowA(nullptr, argv[2]);
     if (window == nullptr)
         return 1;
