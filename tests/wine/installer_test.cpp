@@ -1,6 +1,6 @@
 // The Windows installer under Wine: a silent installation puts the program under Program
-// Files with its uninstaller, a Start-menu entry and an entry in the list of installed
-// programs; the uninstaller takes all of it away again.
+// Files with its uninstaller, a Start-menu entry, a firewall rule and an entry in the list of
+// installed programs; the uninstaller takes all of it away again.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,8 +52,11 @@ protected:
     // Runs a Windows program under Wine with no network, until it and whatever it started end.
     void runWindowsProgram(const std::string& program)
     {
-        const std::vector<std::string> environment =
-            wineEnvironment(folder / "prefix", folder / "home");
+        std::vector<std::string> environment = wineEnvironment(folder / "prefix", folder / "home");
+        // Wine runs its own netsh unless told to prefer the file in its place.
+        for (std::string& variable : environment)
+            if (variable.starts_with("WINEDLLOVERRIDES="))
+                variable += ";netsh.exe=n,b";
         HostProcess run = startProcess(
             {"/usr/bin/unshare", "--net", tools.loader.string(), program, "/S"}, environment);
         ASSERT_EQ(run.wait(INSTALL_TIMEOUT_MS), 0) << program;
@@ -95,8 +98,20 @@ protected:
     fs::path folder;
 };
 
-TEST_F(WindowsInstaller, InstallsWithAStartMenuEntryAndUninstallsEverything)
+// The firewall commands are read from a stand-in for netsh, which under Wine implements no
+// firewall: what the installer asks of it is what Windows' own netsh would carry out.
+TEST_F(WindowsInstaller, InstallsWithAStartMenuEntryAndFirewallRuleAndUninstallsEverything)
 {
+    const fs::path commandLog = drive() / "command-log.txt";
+    fs::copy_file(tools.probe.parent_path() / "command_log.exe",
+                  drive() / "windows" / "system32" / "netsh.exe",
+                  fs::copy_options::overwrite_existing);
+    const std::string removeRule = "advfirewall firewall delete rule name=\"Quillmere\"\n";
+    const std::string addRule =
+        "advfirewall firewall add rule name=\"Quillmere\" dir=in action=allow "
+        "program=\"C:\\Program Files\\Quillmere\\quillmere.exe\" protocol=UDP localport=6666 "
+        "profile=domain,private enable=yes\n";
+
     runWindowsProgram(installer.string());
     const fs::path installed = drive() / "Program Files" / "Quillmere";
     EXPECT_TRUE(fs::exists(installed / "quillmere.exe"));
@@ -104,14 +119,20 @@ TEST_F(WindowsInstaller, InstallsWithAStartMenuEntryAndUninstallsEverything)
     EXPECT_TRUE(fs::exists(startMenu() / "Quillmere.lnk"));
     EXPECT_TRUE(fs::exists(startMenu() / "Uninstall.lnk"));
     EXPECT_TRUE(registered()) << "no entry in the list of installed programs";
+    EXPECT_EQ(fileContents(commandLog), removeRule + addRule);
+    EXPECT_EQ(fileContents(folder / "prefix" / "user.reg").find("\"Quillmere\"="),
+              std::string::npos)
+        << "a silent installation starts Quillmere at sign-in only when asked";
 
     runWindowsProgram("C:\\Program Files\\Quillmere\\Uninstall.exe");
     EXPECT_FALSE(fs::exists(installed));
     EXPECT_FALSE(fs::exists(startMenu()));
     EXPECT_FALSE(registered());
+    EXPECT_EQ(fileContents(commandLog), removeRule + addRule + removeRule);
+    EXPECT_EQ(fileContents(folder / "prefix" / "system.reg").find("The Quillmere developers"),
+              std::string::npos)
+        << "the uninstaller leaves its publisher's key";
 }
-
-} // namespace
 
 // Explorer's properties and inventory tools read the version resources of both files; the
 // program's icon holds every size Windows shows, each of which loads.
@@ -133,3 +154,5 @@ TEST_F(WindowsInstaller, ProgramAndInstallerCarryTheirVersionAndEveryIconSize)
               "ProductName=Quillmere\nProductVersion=" + version + "\nFileVersion=" + version +
                   "\n" + publisher + copyright);
 }
+
+} // namespace
