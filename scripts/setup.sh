@@ -12,7 +12,8 @@ test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb i
                libclang-rt-14-dev dpkg-dev lintian debootstrap desktop-file-utils
                dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark
                at-spi2-core python3-pyatspi
-               g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine nsis)
+               g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine nsis
+               osslsigncode openssl unzip)
 windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis
                   librsvg2-bin osslsigncode)
 bench_packages=(iproute2 util-linux python3 xvfb icewm xdotool x11-utils dbus-daemon libx11-dev
