@@ -104,6 +104,8 @@ void MixedLan::startMixedLan(const std::vector<MixedMachinePlan>& plans)
             continue;
         }
         WineMachine& wine = wineMachines.emplace_back(tools, plan.name, host);
+        if (plan.dpi != MixedMachinePlan{}.dpi)
+            wine.setDpi(plan.dpi);
         const std::string user = plan.userPreferences == MixedMachinePlan::PLACED
             ? placement(WINE_PLACE_X, placeY(host))
             : plan.userPreferences;

@@ -21,6 +21,7 @@ struct MixedMachinePlan {
     std::string userPreferences = PLACED;
     std::string windowsPreferences = {}; // the Windows directory's file, if anything
     std::string networks = "1";          // the bridges its host sits on, as TestHost has them
+    int dpi = 96;                        // for a Wine copy: the display's resolution
 
     static constexpr const char* PLACED = "placed";
 };

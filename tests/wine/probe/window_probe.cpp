@@ -13,9 +13,14 @@
 //     window_probe text TITLE ID          the text of its control ID
 //     window_probe clear TITLE ID         empties the text of its control ID
 //     window_probe name TITLE ID          the name a screen reader reads for its control ID
+//     window_probe fit TITLE              how its list box fills it: the height of a line,
+//                                         the number of lines, the list's client height, the
+//                                         list's outer height and the window's client height
 //
 // One command names a program file instead of a window:
 //
+//     window_probe units POINTS TYPEFACE  the dialog base units of that font at the screen's
+//                                         resolution, as Windows computes them: x y
 //     window_probe resources FILE         its version resource's texts, NAME=VALUE, and
 //                                         "icon N" for each size N of its icon 1 that loads;
 //                                         status 1 without a version resource
@@ -195,6 +200,44 @@ int printAccessibleName(HWND window, int id)
     return 0;
 }
 
+int printListFit(HWND window)
+{
+    HWND list = childOfClass(window, "ListBox");
+    RECT listClient{};
+    RECT listOuter{};
+    RECT windowClient{};
+    if (list == nullptr || !GetClientRect(list, &listClient) || !GetWindowRect(list, &listOuter) ||
+        !GetClientRect(window, &windowClient))
+        return 1;
+    std::printf("%ld %ld %ld %ld %ld\n",
+                static_cast<long>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0)),
+                static_cast<long>(SendMessageW(list, LB_GETCOUNT, 0, 0)), listClient.bottom,
+                listOuter.bottom - listOuter.top, windowClient.bottom);
+    return 0;
+}
+
+// Microsoft's documented rule for a dialog's font: the horizontal unit is the average width
+// of the 52 Latin letters, rounded, the vertical one the font's height.
+int printDialogUnits(int points, const char* typeface)
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    HFONT font = CreateFontA(-MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH, typeface);
+    HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICA metrics{};
+    SIZE letters{};
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    GetTextMetricsA(screen, &metrics);
+    GetTextExtentPoint32A(screen, alphabet, sizeof alphabet - 1, &letters);
+    SelectObject(screen, previous);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    std::printf("%ld %ld\n", (letters.cx / 26 + 1) / 2, metrics.tmHeight);
+    return 0;
+}
+
 constexpr const char* VERSION_NAMES[] = {"ProductName",     "ProductVersion", "FileVersion",
                                          "CompanyName",     "LegalCopyright", "FileDescription",
                                          "OriginalFilename"};
@@ -267,6 +310,8 @@ int main(int argc, char** argv)
         printIconSizes(argv[2]);
         return status;
     }
+    if (command == "units" && argc >= 4)
+        return printDialogUnits(std::atoi(argv[2]), argv[3]);
     HWND window = FindWindowA(nullptr, argv[2]);
     if (window == nullptr)
         return 1;
@@ -282,6 +327,9 @@ int main(int argc, char** argv)
         std::printf("%s\n", GetForegroundWindow() == window ? "active" : "inactive");
         return 0;
     }
+    if (command == "fit")
+        return printListFit(window);
+
     if (command == "client") {
         RECT rect{};
         GetClientRect(window, &rect);
