@@ -251,3 +251,46 @@ TEST_F(MixedLan, WindowsControlsCarryTheirAccessibleNames)
                   std::vector<std::string>{control.name})
             << control.window << ", control " << control.id;
 }
+
+// Installing over a running copy, as an upgrade does: the installer asks the copy to exit as
+// its Exit item does, and the copy ends with code 0 before its files are replaced. The
+// installed program starts; installing again over it closes it the same way, and so does the
+// uninstaller, which then removes the installation and leaves the user's own preferences.
+TEST_F(MixedLan, InstallerAndUninstallerCloseARunningCopyFirst)
+{
+    constexpr int INSTALL_TIMEOUT_MS = 60000;
+    const char* installer = std::getenv("QUILLMERE_WINDOWS_INSTALLER");
+    ASSERT_TRUE(installer != nullptr && std::filesystem::exists(installer))
+        << "the installer was not made: nsis is not installed (scripts/setup.sh test installs it)";
+    startMixedLan({{"WINB", true}});
+    WineMachine& wine = wineMachine("WINB");
+    const std::filesystem::path installed =
+        wine.prefix() / "drive_c" / "Program Files" / "Quillmere";
+    const std::string installedProgram = "C:\\Program Files\\Quillmere\\quillmere.exe";
+    auto install = [&] {
+        HostProcess run = wine.startWindowsProgram(*network, {std::string("Z:") + installer, "/S"});
+        EXPECT_EQ(run.wait(INSTALL_TIMEOUT_MS), 0) << "the installer failed";
+    };
+
+    install();
+    EXPECT_EQ(wine.exitStatus(WINE_TIMEOUT_MS), 0) << "the running copy was not asked to exit";
+    ASSERT_TRUE(std::filesystem::exists(installed / "quillmere.exe"));
+
+    std::optional<HostProcess> copy = wine.startWindowsProgram(*network, {installedProgram});
+    awaitProbe(wine, {"shown", "Net Hosts"}, {"shown"});
+    install();
+    EXPECT_EQ(copy->wait(WINE_TIMEOUT_MS), 0) << "the installed copy was not asked to exit";
+    EXPECT_TRUE(std::filesystem::exists(installed / "quillmere.exe"));
+
+    copy.emplace(wine.startWindowsProgram(*network, {installedProgram}));
+    awaitProbe(wine, {"shown", "Net Hosts"}, {"shown"});
+    HostProcess uninstall =
+        wine.startWindowsProgram(*network, {"C:\\Program Files\\Quillmere\\Uninstall.exe", "/S"});
+    EXPECT_EQ(uninstall.wait(INSTALL_TIMEOUT_MS), 0);
+    EXPECT_EQ(copy->wait(WINE_TIMEOUT_MS), 0) << "the uninstaller did not close the copy";
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(installed); },
+                        std::chrono::milliseconds(INSTALL_TIMEOUT_MS)))
+        << "the installation stays";
+    EXPECT_NE(fileContents(wine.userPreferencesFile()), "<missing>")
+        << "the user's own preferences went with the program";
+}

@@ -70,6 +70,14 @@ void WineMachine::start(TestNetwork& network, const std::vector<std::string>& de
         network.start(host_, {tools_.loader.string(), tools_.program.string()}, environment_));
 }
 
+HostProcess WineMachine::startWindowsProgram(TestNetwork& network,
+                                             const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> command = {tools_.loader.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return network.start(host_, command, environment_);
+}
+
 fs::path WineMachine::userPreferencesFile() const
 {
     return wineUserFolder(prefix_) / "AppData" / "Roaming" / "quillmere.ini";

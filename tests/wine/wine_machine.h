@@ -42,6 +42,10 @@ public:
     std::filesystem::path userPreferencesFile() const;
     std::filesystem::path windowsPreferencesFile() const;
 
+    // Starts another Windows program (its path and arguments) in the host and the prefix, once
+    // the program runs.
+    HostProcess startWindowsProgram(TestNetwork& network,
+                                    const std::vector<std::string>& arguments) const;
     // Runs the window probe (see probe/window_probe.cpp) in the host, once the program runs.
     ProbeAnswer probe(TestNetwork& network, const std::vector<std::string>& arguments) const;
 
