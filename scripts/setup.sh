@@ -5,7 +5,7 @@
 # benchmarks use; setup.sh windows is what cross-building and packing the Windows program needs.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libcanberra-dev)
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libcanberra-dev librsvg2-bin)
 run_packages=(libqt6widgets6 qt6-wayland pulseaudio-utils libcanberra-pulse sound-theme-freedesktop)
 # CPack finds the libraries the program links with through file and dpkg-shlibdeps.
 package_packages=(dpkg-dev file)
@@ -14,8 +14,10 @@ test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb i
                libclang-rt-14-dev lintian debootstrap desktop-file-utils
                dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark weston
                at-spi2-core python3-pyatspi orca gir1.2-gtk-3.0
-               g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine nsis locales)
-windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis)
+               g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine nsis locales
+               osslsigncode openssl unzip)
+windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis
+                  librsvg2-bin osslsigncode)
 bench_packages=(iproute2 util-linux python3 xvfb icewm xdotool x11-utils dbus-daemon libx11-dev
                 linux-perf valgrind)
 

@@ -146,11 +146,18 @@ LRESULT onSocketNotify()
     return 0;
 }
 
+// Either button opens the menu, as people expect of a notification icon. The icon belongs to
+// the shell, so the menu takes the keys and closes at a click elsewhere only when this
+// program has the foreground first; the message posted after it lets the next opening stay
+// open instead of closing at once.
 LRESULT onTrayNotify(LPARAM mouseMessage)
 {
+    if (mouseMessage != WM_LBUTTONDOWN && mouseMessage != WM_RBUTTONDOWN)
+        return 0;
+    SetForegroundWindow(hostsWindow);
     // The icon sits at the screen's edge: the menu opens towards the screen's inside.
-    if (mouseMessage == WM_LBUTTONDOWN)
-        openMenuAtCursor(trayMenu, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
+    openMenuAtCursor(trayMenu, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON);
+    PostMessageA(hostsWindow, WM_NULL, 0, 0);
     return 0;
 }
 

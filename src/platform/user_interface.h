@@ -217,6 +217,11 @@ HWND SetFocus(HWND window);
 // terminator.
 LPSTR CharNextA(LPCSTR text);
 HWND GetFocus();
+// The program's window that has the keyboard's attention, or null when another program's has.
+HWND GetForegroundWindow();
+// Puts the window's program in the foreground: a shown window comes to the top and takes the
+// keyboard; a hidden one stays hidden, and the program's next popup takes the keys.
+BOOL SetForegroundWindow(HWND window);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 int GetSystemMetrics(int index);

@@ -74,14 +74,19 @@ TEST_F(NotificationArea, IconShowsFromStartUpAndGoesAtExit)
     EXPECT_EQ(exitCode, 0);
 }
 
-TEST_F(NotificationArea, LeftButtonOnTheIconOpensTheTrayMenuAndTheRightDoesNothing)
+// Either button opens the menu, as people expect of a notification icon on every desktop.
+TEST_F(NotificationArea, EitherButtonOnTheIconOpensTheTrayMenu)
 {
     EXPECT_EQ(inprocess::runWithoutNetwork([&] {
                   ASSERT_TRUE(waitForIconCount(desktop, 1));
                   const DesktopWindow icon = desktop.trayIcons().front();
                   desktop.click(icon, ICON_SPOT, ICON_SPOT, 3);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                  EXPECT_FALSE(popupmenus::popupOpen()) << "the right button does nothing";
+                  QMenu* rightMenu = popupmenus::waitForPopup();
+                  ASSERT_NE(rightMenu, nullptr) << "the right button opens no menu";
+                  EXPECT_EQ(popupmenus::entries(rightMenu).size(), 7u);
+                  popupmenus::dismiss(rightMenu);
+                  ASSERT_TRUE(inprocess::waitUntil(
+                      [] { return QApplication::activePopupWidget() == nullptr; }));
                   desktop.click(icon, ICON_SPOT, ICON_SPOT, 1);
                   QMenu* menu = popupmenus::waitForPopup();
                   ASSERT_NE(menu, nullptr);

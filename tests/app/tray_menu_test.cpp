@@ -48,11 +48,11 @@ std::vector<bool> radioMarks()
     });
 }
 
-QMenu* openTrayMenuAt(QPoint cursor)
+QMenu* openTrayMenuAt(QPoint cursor, UINT button = WM_LBUTTONDOWN)
 {
     onGui([&] {
         QCursor::setPos(cursor);
-        PostMessageA(hostsWindow, WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_LBUTTONDOWN);
+        PostMessageA(hostsWindow, WM_TRAY_NOTIFY, TRAY_ICON_ID, button);
     });
     return popupmenus::waitForPopup();
 }
@@ -75,37 +75,59 @@ TEST(TrayMenu, HasSevenEntriesWithTheInterfaceSubmenuThird)
               0);
 }
 
-TEST(TrayMenu, LeftClickOpensItRightAlignedAtTheCursor)
+struct IconButton {
+    const char* label;
+    UINT message;
+};
+
+void PrintTo(const IconButton& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
+const IconButton ICON_BUTTONS[] = {{"Left", WM_LBUTTONDOWN}, {"Right", WM_RBUTTONDOWN}};
+
+class TrayIconButton : public testing::TestWithParam<IconButton> { };
+
+// Either button opens the menu; the shown hosts window is brought to the foreground first, so
+// that the menu takes the keys, and Escape closes it without a command.
+TEST_P(TrayIconButton, OpensTheMenuRightAlignedAtTheCursorInTheForeground)
 {
     ConfigHome home;
-    EXPECT_EQ(inprocess::runWithoutNetwork([] {
-                  QPoint cursor(600, 200);
-                  QMenu* menu = openTrayMenuAt(cursor);
-                  ASSERT_NE(menu, nullptr);
-                  EXPECT_EQ(popupmenus::entries(menu), TRAY_ENTRIES);
-                  QRect frame = popupmenus::geometry(menu);
-                  EXPECT_EQ(frame.x() + frame.width(), cursor.x())
-                      << "top right corner at the cursor";
-                  EXPECT_EQ(frame.y(), cursor.y());
-                  popupmenus::dismiss(menu);
-                  EXPECT_TRUE(inprocess::waitUntil(
-                      [] { return QApplication::activePopupWidget() == nullptr; }));
-              }),
-              0);
+    EXPECT_EQ(
+        inprocess::runWithoutNetwork([] {
+            QPoint cursor(600, 200);
+            QMenu* menu = openTrayMenuAt(cursor, GetParam().message);
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(popupmenus::entries(menu), TRAY_ENTRIES);
+            QRect frame = popupmenus::geometry(menu);
+            EXPECT_EQ(frame.x() + frame.width(), cursor.x()) << "top right corner at the cursor";
+            EXPECT_EQ(frame.y(), cursor.y());
+            EXPECT_TRUE(inprocess::waitUntil([] { return GetForegroundWindow() == hostsWindow; }))
+                << "the hosts window is not in the foreground";
+            popupmenus::dismiss(menu);
+            EXPECT_TRUE(
+                inprocess::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+            EXPECT_FALSE(onGui([] { return hideHostsWindow != 0 || playWaveOnRing != 0; }))
+                << "Escape chose an item";
+        }),
+        0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, TrayIconButton, testing::ValuesIn(ICON_BUTTONS),
+                         rowLabel<IconButton>);
 
 TEST(TrayMenu, OtherMouseEventsOverTheIconDoNothing)
 {
     ConfigHome home;
     EXPECT_EQ(
         inprocess::runWithoutNetwork([] {
-            for (UINT mouse :
-                 {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONUP, WM_MOUSEMOVE, WM_LBUTTONDBLCLK}) {
+            for (UINT mouse : {WM_RBUTTONUP, WM_LBUTTONUP, WM_MOUSEMOVE, WM_LBUTTONDBLCLK}) {
                 LRESULT result = onGui(
                     [&] { return SendMessageA(hostsWindow, WM_TRAY_NOTIFY, TRAY_ICON_ID, mouse); });
                 EXPECT_EQ(result, 0);
             }
-            onGui([] { PostMessageA(hostsWindow, WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONDOWN); });
+            onGui([] { PostMessageA(hostsWindow, WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_MOUSEMOVE); });
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             EXPECT_FALSE(popupmenus::popupOpen());
         }),

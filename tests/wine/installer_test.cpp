@@ -1,6 +1,6 @@
 // The Windows installer under Wine: a silent installation puts the program under Program
-// Files with its uninstaller, a Start-menu entry and an entry in the list of installed
-// programs; the uninstaller takes all of it away again.
+// Files with its uninstaller, a Start-menu entry, a firewall rule and an entry in the list of
+// installed programs; the uninstaller takes all of it away again.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,13 +52,33 @@ protected:
     // Runs a Windows program under Wine with no network, until it and whatever it started end.
     void runWindowsProgram(const std::string& program)
     {
-        const std::vector<std::string> environment =
-            wineEnvironment(folder / "prefix", folder / "home");
+        std::vector<std::string> environment = wineEnvironment(folder / "prefix", folder / "home");
+        // Wine runs its own netsh unless told to prefer the file in its place.
+        for (std::string& variable : environment)
+            if (variable.starts_with("WINEDLLOVERRIDES="))
+                variable += ";netsh.exe=n,b";
         HostProcess run = startProcess(
             {"/usr/bin/unshare", "--net", tools.loader.string(), program, "/S"}, environment);
         ASSERT_EQ(run.wait(INSTALL_TIMEOUT_MS), 0) << program;
         HostProcess server = startProcess({tools.server.string(), "--wait"}, environment);
         ASSERT_EQ(server.wait(INSTALL_TIMEOUT_MS), 0);
+    }
+
+    // What the window probe reads from a Windows program file: its version texts and the sizes
+    // of its icon that load, one a line.
+    std::string resourcesOf(const fs::path& file)
+    {
+        const std::vector<std::string> environment =
+            wineEnvironment(folder / "prefix", folder / "home");
+        HostProcess probe = startProcess({"/usr/bin/unshare", "--net", tools.loader.string(),
+                                          tools.probe.string(), "resources", "Z:" + file.string()},
+                                         environment);
+        EXPECT_EQ(probe.wait(INSTALL_TIMEOUT_MS), 0) << file;
+        std::string lines;
+        for (char c : probe.output())
+            if (c != '\r')
+                lines += c;
+        return lines;
     }
 
     fs::path drive() const { return folder / "prefix" / "drive_c"; }
@@ -78,8 +98,20 @@ protected:
     fs::path folder;
 };
 
-TEST_F(WindowsInstaller, InstallsWithAStartMenuEntryAndUninstallsEverything)
+// The firewall commands are read from a stand-in for netsh, which under Wine implements no
+// firewall: what the installer asks of it is what Windows' own netsh would carry out.
+TEST_F(WindowsInstaller, InstallsWithAStartMenuEntryAndFirewallRuleAndUninstallsEverything)
 {
+    const fs::path commandLog = drive() / "command-log.txt";
+    fs::copy_file(tools.probe.parent_path() / "command_log.exe",
+                  drive() / "windows" / "system32" / "netsh.exe",
+                  fs::copy_options::overwrite_existing);
+    const std::string removeRule = "advfirewall firewall delete rule name=\"Quillmere\"\n";
+    const std::string addRule =
+        "advfirewall firewall add rule name=\"Quillmere\" dir=in action=allow "
+        "program=\"C:\\Program Files\\Quillmere\\quillmere.exe\" protocol=UDP localport=6666 "
+        "profile=domain,private enable=yes\n";
+
     runWindowsProgram(installer.string());
     const fs::path installed = drive() / "Program Files" / "Quillmere";
     EXPECT_TRUE(fs::exists(installed / "quillmere.exe"));
@@ -87,11 +119,40 @@ TEST_F(WindowsInstaller, InstallsWithAStartMenuEntryAndUninstallsEverything)
     EXPECT_TRUE(fs::exists(startMenu() / "Quillmere.lnk"));
     EXPECT_TRUE(fs::exists(startMenu() / "Uninstall.lnk"));
     EXPECT_TRUE(registered()) << "no entry in the list of installed programs";
+    EXPECT_EQ(fileContents(commandLog), removeRule + addRule);
+    EXPECT_EQ(fileContents(folder / "prefix" / "user.reg").find("\"Quillmere\"="),
+              std::string::npos)
+        << "a silent installation starts Quillmere at sign-in only when asked";
 
     runWindowsProgram("C:\\Program Files\\Quillmere\\Uninstall.exe");
     EXPECT_FALSE(fs::exists(installed));
     EXPECT_FALSE(fs::exists(startMenu()));
     EXPECT_FALSE(registered());
+    EXPECT_EQ(fileContents(commandLog), removeRule + addRule + removeRule);
+    EXPECT_EQ(fileContents(folder / "prefix" / "system.reg").find("The Quillmere developers"),
+              std::string::npos)
+        << "the uninstaller leaves its publisher's key";
+}
+
+// Explorer's properties and inventory tools read the version resources of both files; the
+// program's icon holds every size Windows shows, each of which loads.
+TEST_F(WindowsInstaller, ProgramAndInstallerCarryTheirVersionAndEveryIconSize)
+{
+    const std::string version = QUILLMERE_VERSION;
+    const std::string publisher = "CompanyName=The Quillmere developers\n";
+    const std::string copyright =
+        "LegalCopyright=Copyright 2026 The Quillmere developers, MIT licence\n";
+    const std::string program = resourcesOf(tools.program);
+    EXPECT_EQ(program,
+              "ProductName=Quillmere\nProductVersion=" + version + "\nFileVersion=" + version +
+                  "\n" + publisher + copyright +
+                  "FileDescription=Quillmere, presence and messaging on the local network\n"
+                  "OriginalFilename=quillmere.exe\n"
+                  "icon 16\nicon 20\nicon 24\nicon 32\nicon 48\nicon 256\n");
+    const std::string installerResources = resourcesOf(installer);
+    EXPECT_EQ(installerResources.substr(0, installerResources.find("FileDescription=")),
+              "ProductName=Quillmere\nProductVersion=" + version + "\nFileVersion=" + version +
+                  "\n" + publisher + copyright);
 }
 
 } // namespace

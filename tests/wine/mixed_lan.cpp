@@ -123,6 +123,8 @@ void MixedLan::startMixedLan(const std::vector<MixedMachinePlan>& plans)
             continue;
         }
         WineMachine& wine = wineMachines.emplace_back(tools, plan.name, host);
+        if (plan.dpi != MixedMachinePlan{}.dpi)
+            wine.setDpi(plan.dpi);
         const std::string user = plan.userPreferences == MixedMachinePlan::PLACED
             ? placement(WINE_PLACE_X, placeY(host))
             : plan.userPreferences;
@@ -269,7 +271,7 @@ void MixedLan::chooseWineHostMenuItem(const WineMachine& machine, int line, Host
     failStep(machine.name() + " shows no host menu for line " + std::to_string(line));
 }
 
-void MixedLan::clickWineTrayIcon(const WineMachine& machine)
+void MixedLan::clickWineTrayIcon(const WineMachine& machine, int button)
 {
     std::optional<DesktopWindow> icon;
     waitFor([&] {
@@ -281,28 +283,31 @@ void MixedLan::clickWineTrayIcon(const WineMachine& machine)
     });
     if (!icon)
         failStep(machine.name() + " has no icon in the notification area");
-    desktop->click(icon->rect.centerX(), icon->rect.centerY());
+    desktop->click(icon->rect.centerX(), icon->rect.centerY(), button);
 }
 
-void MixedLan::chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item)
+DesktopWindow MixedLan::openWineTrayMenu(const WineMachine& machine, int button)
 {
-    clickWineTrayIcon(machine);
-    // The separator before "Exit" is a band of its own.
-    const std::size_t band = item == EXIT_ITEM ? std::size_t(item) + 1 : std::size_t(item);
+    clickWineTrayIcon(machine, button);
     std::optional<DesktopWindow> menu = wineMenu(machine.pid(), WINE_TIMEOUT_MS);
     if (!menu)
         failStep(machine.name() + " shows no tray menu");
-    chooseWineMenuItem(machine.pid(), *menu, band);
+    return *menu;
+}
+
+void MixedLan::chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item, int button)
+{
+    const DesktopWindow menu = openWineTrayMenu(machine, button);
+    // The separator before "Exit" is a band of its own.
+    const std::size_t band = item == EXIT_ITEM ? std::size_t(item) + 1 : std::size_t(item);
+    chooseWineMenuItem(machine.pid(), menu, band);
 }
 
 // A click on "Network Interface" opens its submenu beside the tray menu.
 void MixedLan::chooseWineInterface(const WineMachine& machine, int line)
 {
-    clickWineTrayIcon(machine);
-    std::optional<DesktopWindow> menu = wineMenu(machine.pid(), WINE_TIMEOUT_MS);
-    if (!menu)
-        failStep(machine.name() + " shows no tray menu");
-    const ScreenRect inside = menu->rect.inset(MENU_FRAME);
+    const DesktopWindow menu = openWineTrayMenu(machine, 1);
+    const ScreenRect inside = menu.rect.inset(MENU_FRAME);
     std::vector<InkBand> bands;
     waitFor([&] {
         bands = settledPicture(inside).inkBands();
@@ -315,7 +320,7 @@ void MixedLan::chooseWineInterface(const WineMachine& machine, int line)
     std::optional<DesktopWindow> submenu;
     waitFor([&] {
         for (const DesktopWindow& window : desktop->windowsOf(machine.pid()))
-            if (shownPopup()(window) && window.id != menu->id)
+            if (shownPopup()(window) && window.id != menu.id)
                 submenu = window;
         return submenu.has_value();
     });

@@ -22,6 +22,7 @@ struct MixedMachinePlan {
     std::string windowsPreferences = {};       // the Windows directory's file, if anything
     std::string networks = "1";                // the bridges its host sits on, as TestHost has them
     std::vector<std::string> environment = {}; // further NAME=VALUE entries, such as a locale
+    int dpi = 96;                              // for a Wine copy: the display's resolution
 
     static constexpr const char* PLACED = "placed";
 };
@@ -59,7 +60,10 @@ protected:
     void chooseWineHostMenuItem(const WineMachine& machine, int line, HostMenuItem item);
     // The Wine copy's icon in the notification area, clicked: its tray menu opens; the item
     // is chosen with the keyboard.
-    void chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item);
+    void chooseWineTrayItem(const WineMachine& machine, TrayMenuItem item, int button = 1);
+    // Clicks the Wine copy's icon in the notification area with the button (1 left, 3 right)
+    // and returns the menu that opens; fails the scenario when none does.
+    DesktopWindow openWineTrayMenu(const WineMachine& machine, int button);
     // Opens the tray menu's "Network Interface" submenu and clicks its item on that line.
     void chooseWineInterface(const WineMachine& machine, int line);
     // Clicks into a Wine chat window's input line, types the text (or, beyond ASCII, which
@@ -86,9 +90,9 @@ private:
     static constexpr int PLACE_SPACING = 240;
     // Keeps what the screen shows and ends the scenario with the reason.
     [[noreturn]] void failStep(const std::string& reason) const;
-    void clickWineTrayIcon(const WineMachine& machine);
-    // Wine's menus take keys only while their owner is the foreground window, which a menu of
-    // the notification area's icon does not have: items are clicked, on the ink band of their
-    // text.
+    void clickWineTrayIcon(const WineMachine& machine, int button = 1);
+    // Wine's menus take keys only while their owner is the foreground window, which the
+    // window manager may hand elsewhere after a click: items are clicked, on the ink band of
+    // their text.
     void chooseWineMenuItem(pid_t pid, const DesktopWindow& menu, std::size_t band);
 };

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "res/resource_ids.h"
 #include "support/child_process.h"
 #include "support/temporary_folder.h"
 #include "support/test_peer.h"
@@ -510,4 +511,96 @@ TEST_F(MixedLan, WindowsCopyOpensTheHostMenuUnderALineSelectedWithTheKeyboard)
     keepScreenshot("host-menu-under-the-line");
     desktop->pressKeys({"Escape"});
     awaitNoWineMenu(wine.pid());
+}
+
+// The tray menu as Windows documents it for a notification icon: the right button opens it as
+// the left does, the program has taken the foreground while it is open, so a click elsewhere
+// closes it without a choice, and it opens again at the next click, where an item is chosen.
+TEST_F(MixedLan, WindowsTrayMenuOpensWithTheRightButtonInTheForeground)
+{
+    constexpr int RIGHT_BUTTON = 3;
+    constexpr int DISMISS_X = 5;
+    startMixedLan({{"WINB", true}});
+    WineMachine& wine = wineMachine("WINB");
+
+    openWineTrayMenu(wine, RIGHT_BUTTON);
+    awaitProbe(wine, {"active", "Net Hosts"}, {"active"});
+    desktop->click(DISMISS_X, TestDesktop::SCREEN_HEIGHT / 2);
+    awaitNoWineMenu(wine.pid());
+    EXPECT_EQ(wine.exitStatus(0), -1) << "the click elsewhere chose an item";
+
+    chooseWineTrayItem(wine, EXIT_ITEM, RIGHT_BUTTON);
+    EXPECT_EQ(wine.exitStatus(WINE_TIMEOUT_MS), 0) << "Exit from the reopened menu";
+}
+
+// A screen reader asks a control for its accessible object and reads its name: the lists,
+// the input line and the one-letter buttons carry the names the Linux build gives them.
+TEST_F(MixedLan, WindowsControlsCarryTheirAccessibleNames)
+{
+    struct NamedControl {
+        const char* window;
+        int id;
+        const char* name;
+    };
+    const NamedControl controls[] = {
+        {"Net Hosts", IDC_LIST, "Hosts"},
+        {"Chat Window (LINA)", IDC_LIST, "Chat history"},
+        {"Chat Window (LINA)", IDC_CHAT_EDIT, "Message"},
+        {"Chat Window (LINA)", IDOK, "Send"},
+        {"Chat Window (LINA)", IDC_RING_BUTTON, "Ring"},
+        {"Info Window (WINB)", IDC_LIST, "Host report"},
+    };
+    startLinuxAndWine();
+    WineMachine& wine = wineMachine("WINB");
+    chooseWineHostMenuItem(wine, 1, INFO_ITEM);
+    awaitWineWindow(wine, {"shown", "Info Window (WINB)"});
+    chooseWineHostMenuItem(wine, 0, CHAT_ITEM);
+    awaitWineWindow(wine, {"shown", "Chat Window (LINA)"});
+    for (const NamedControl& control : controls)
+        EXPECT_EQ(probe(wine, {"name", control.window, std::to_string(control.id)}).lines,
+                  std::vector<std::string>{control.name})
+            << control.window << ", control " << control.id;
+}
+
+// Installing over a running copy, as an upgrade does: the installer asks the copy to exit as
+// its Exit item does, and the copy ends with code 0 before its files are replaced. The
+// installed program starts; installing again over it closes it the same way, and so does the
+// uninstaller, which then removes the installation and leaves the user's own preferences.
+TEST_F(MixedLan, InstallerAndUninstallerCloseARunningCopyFirst)
+{
+    constexpr int INSTALL_TIMEOUT_MS = 60000;
+    const char* installer = std::getenv("QUILLMERE_WINDOWS_INSTALLER");
+    ASSERT_TRUE(installer != nullptr && std::filesystem::exists(installer))
+        << "the installer was not made: nsis is not installed (scripts/setup.sh test installs it)";
+    startMixedLan({{"WINB", true}});
+    WineMachine& wine = wineMachine("WINB");
+    const std::filesystem::path installed =
+        wine.prefix() / "drive_c" / "Program Files" / "Quillmere";
+    const std::string installedProgram = "C:\\Program Files\\Quillmere\\quillmere.exe";
+    auto install = [&] {
+        HostProcess run = wine.startWindowsProgram(*network, {std::string("Z:") + installer, "/S"});
+        EXPECT_EQ(run.wait(INSTALL_TIMEOUT_MS), 0) << "the installer failed";
+    };
+
+    install();
+    EXPECT_EQ(wine.exitStatus(WINE_TIMEOUT_MS), 0) << "the running copy was not asked to exit";
+    ASSERT_TRUE(std::filesystem::exists(installed / "quillmere.exe"));
+
+    std::optional<HostProcess> copy = wine.startWindowsProgram(*network, {installedProgram});
+    awaitProbe(wine, {"shown", "Net Hosts"}, {"shown"});
+    install();
+    EXPECT_EQ(copy->wait(WINE_TIMEOUT_MS), 0) << "the installed copy was not asked to exit";
+    EXPECT_TRUE(std::filesystem::exists(installed / "quillmere.exe"));
+
+    copy.emplace(wine.startWindowsProgram(*network, {installedProgram}));
+    awaitProbe(wine, {"shown", "Net Hosts"}, {"shown"});
+    HostProcess uninstall =
+        wine.startWindowsProgram(*network, {"C:\\Program Files\\Quillmere\\Uninstall.exe", "/S"});
+    EXPECT_EQ(uninstall.wait(INSTALL_TIMEOUT_MS), 0);
+    EXPECT_EQ(copy->wait(WINE_TIMEOUT_MS), 0) << "the uninstaller did not close the copy";
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(installed); },
+                        std::chrono::milliseconds(INSTALL_TIMEOUT_MS)))
+        << "the installation stays";
+    EXPECT_NE(fileContents(wine.userPreferencesFile()), "<missing>")
+        << "the user's own preferences went with the program";
 }

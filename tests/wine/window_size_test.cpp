@@ -68,3 +68,55 @@ TEST_F(WindowSizes, TemplatesMakeTheSameWindowsOnBothBuilds)
     EXPECT_EQ(linuxInfo, wineInfo) << "info window";
     EXPECT_EQ(linuxClientSize(list.window), wineHosts) << "hosts window of two lines";
 }
+
+// At 96, 144 and 192 dpi (the prefix's LogPixels) the Windows copy, declared aware of the
+// system's resolution, has dialogs of the sizes their templates give in the units of their
+// fonts at that resolution, computed here by Windows' documented rule, and the hosts window
+// shows every line of its list in full.
+class WindowsAtResolution : public WindowSizes, public testing::WithParamInterface<int> {
+protected:
+    // Dialog units to pixels, rounded as Windows' MulDiv rounds.
+    static int pixels(int units, int baseUnit, int divisor)
+    {
+        return (units * baseUnit + divisor / 2) / divisor;
+    }
+
+    Size templateSize(const WineMachine& machine, int points, int width, int height)
+    {
+        ProbeAnswer answer = probe(machine, {"units", std::to_string(points), "Tahoma"});
+        Size units;
+        if (answer.lines.size() != 1 ||
+            !(std::istringstream(answer.lines[0]) >> units.width >> units.height))
+            throw StepFailed("no dialog units for Tahoma " + std::to_string(points));
+        return {pixels(width, units.width, 4), pixels(height, units.height, 8)};
+    }
+};
+
+TEST_P(WindowsAtResolution, DialogsHaveTheirTemplateSizesAndShowEveryLine)
+{
+    startMixedLan({{"LINA"}, {"WINB", true, MixedMachinePlan::PLACED, "", "1", {}, GetParam()}});
+    WineMachine& wine = wineMachine("WINB");
+    awaitProbe(wine, {"lines", "Net Hosts"}, {"LINA", "WINB"});
+
+    chooseWineHostMenuItem(wine, 1, INFO_ITEM);
+    EXPECT_EQ(wineClientSize(wine, "Info Window (WINB)"), templateSize(wine, 7, 194, 95))
+        << "info window";
+    EXPECT_EQ(probe(wine, {"items", "Info Window (WINB)"}).lines.size(), 2u);
+    chooseWineHostMenuItem(wine, 0, CHAT_ITEM);
+    EXPECT_EQ(wineClientSize(wine, "Chat Window (LINA)"), templateSize(wine, 8, 227, 97))
+        << "chat window";
+
+    ProbeAnswer fit = awaitWineWindow(wine, {"fit", "Net Hosts"});
+    int lineHeight = 0, lines = 0, listClient = 0, listOuter = 0, windowClient = 0;
+    ASSERT_EQ(fit.lines.size(), 1u);
+    std::istringstream(fit.lines[0]) >> lineHeight >> lines >> listClient >> listOuter >>
+        windowClient;
+    keepScreenshot("at-" + std::to_string(GetParam()) + "-dpi");
+    EXPECT_EQ(lines, 2);
+    EXPECT_GE(listClient, lines * lineHeight) << "the list's last line is cut";
+    EXPECT_EQ(listOuter, windowClient) << "the list does not fill the hosts window";
+    EXPECT_EQ(wineClientSize(wine, "Net Hosts").width, templateSize(wine, 8, 64, 0).width)
+        << "hosts window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, WindowsAtResolution, testing::Values(96, 144, 192));

@@ -1,5 +1,7 @@
 #include "wine/wine_machine.h"
 
+#include <stdexcept>
+
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +41,26 @@ WineMachine::~WineMachine()
     fs::remove_all(folder_, ignored);
 }
 
+// Wine reads the resolution of the screen from the machine's font settings, and the user's
+// from the desktop settings; both are set.
+void WineMachine::setDpi(int dpi)
+{
+    constexpr int REGISTRY_TIMEOUT_MS = 60000;
+    const std::vector<std::string> environment = wineEnvironment(prefix_, home_);
+    for (const char* key :
+         {"HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts",
+          "HKCU\\Control Panel\\Desktop"}) {
+        HostProcess reg =
+            startProcess({"/usr/bin/unshare", "--net", tools_.loader.string(), "reg", "add", key,
+                          "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"},
+                         environment);
+        if (reg.wait(REGISTRY_TIMEOUT_MS) != 0)
+            throw std::runtime_error("cannot set LogPixels in " + prefix_.string());
+    }
+    HostProcess server = startProcess({tools_.server.string(), "--wait"}, environment);
+    server.wait(REGISTRY_TIMEOUT_MS);
+}
+
 void WineMachine::start(TestNetwork& network, const std::vector<std::string>& desktopEnvironment)
 {
     environment_ = desktopEnvironment;
@@ -46,6 +68,14 @@ void WineMachine::start(TestNetwork& network, const std::vector<std::string>& de
         environment_.push_back(entry);
     process_.emplace(
         network.start(host_, {tools_.loader.string(), tools_.program.string()}, environment_));
+}
+
+HostProcess WineMachine::startWindowsProgram(TestNetwork& network,
+                                             const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> command = {tools_.loader.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return network.start(host_, command, environment_);
 }
 
 fs::path WineMachine::userPreferencesFile() const

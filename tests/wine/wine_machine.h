@@ -30,6 +30,9 @@ public:
     int host() const { return host_; }
     pid_t pid() const { return process_ ? process_->pid() : -1; }
 
+    // Sets the display's resolution in the prefix's registry, as Windows' display settings do;
+    // before the program starts.
+    void setDpi(int dpi);
     void start(TestNetwork& network, const std::vector<std::string>& desktopEnvironment);
     // The exit status once the program has ended, waiting up to timeoutMs; else -1.
     int exitStatus(int timeoutMs) const { return process_ ? process_->wait(timeoutMs) : -1; }
@@ -39,6 +42,10 @@ public:
     std::filesystem::path userPreferencesFile() const;
     std::filesystem::path windowsPreferencesFile() const;
 
+    // Starts another Windows program (its path and arguments) in the host and the prefix, once
+    // the program runs.
+    HostProcess startWindowsProgram(TestNetwork& network,
+                                    const std::vector<std::string>& arguments) const;
     // Runs the window probe (see probe/window_probe.cpp) in the host, once the program runs.
     ProbeAnswer probe(TestNetwork& network, const std::vector<std::string>& arguments) const;
 

@@ -1,10 +1,13 @@
 // Writes the program's resources as a Windows resource script, from the same tables the Linux
-// build links in: resources.rc with the menus and dialog templates, and the icon beside it as an
-// .ico file. The Windows build compiles the script, so both builds carry the same resources.
+// build links in: resources.rc with the menus and dialog templates, and the program's icon beside
+// it as an .ico file of the pictures given, which the build draws from the icon's one vector
+// source. The Windows build compiles the script, so both builds carry the same resources.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <ios>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,10 +16,8 @@
 
 namespace {
 
-constexpr int ICON_PALETTE_SIZE = 256; // an 8-bit icon image always carries a full palette
 constexpr int ICON_FILE_HEADER_SIZE = 6;
 constexpr int ICON_DIRECTORY_ENTRY_SIZE = 16;
-constexpr int BITMAP_INFO_HEADER_SIZE = 40;
 
 // Resource scripts double a quote inside a string and escape a backslash.
 std::string quoted(const char* text)
@@ -96,66 +97,72 @@ void putDword(std::vector<BYTE>& bytes, std::uint32_t value)
     putWord(bytes, value >> 16);
 }
 
-// An icon file of one image: a bitmap header of twice the height (colour rows, then the mask),
-// the palette, the colour rows and the mask rows, each bottom row first.
-std::vector<BYTE> iconFile(const IconImage& image)
-{
-    const int pixelRowBytes = (image.width + 3) / 4 * 4;
-    const int maskRowBytes = (image.width + 31) / 32 * 4;
-    const auto imageSize =
-        static_cast<std::uint32_t>(BITMAP_INFO_HEADER_SIZE + 4 * ICON_PALETTE_SIZE +
-                                   (pixelRowBytes + maskRowBytes) * image.height);
+// A picture of the icon as its PNG file, whose header gives its size.
+struct IconPicture {
+    std::vector<BYTE> png;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
 
+std::uint32_t bigEndian32(const std::vector<BYTE>& bytes, std::size_t at)
+{
+    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+        std::uint32_t(bytes[at + 2]) << 8 | std::uint32_t(bytes[at + 3]);
+}
+
+bool readPicture(const std::string& path, IconPicture& picture)
+{
+    static const BYTE signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    constexpr std::size_t WIDTH_AT = 16; // after the signature, the header chunk's length and type
+    constexpr std::uint32_t LARGEST = 256;
+    std::ifstream in(path, std::ios::binary);
+    picture.png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (picture.png.size() < WIDTH_AT + 8 ||
+        !std::equal(std::begin(signature), std::end(signature), picture.png.begin()))
+        return false;
+    picture.width = bigEndian32(picture.png, WIDTH_AT);
+    picture.height = bigEndian32(picture.png, WIDTH_AT + 4);
+    return picture.width > 0 && picture.width <= LARGEST && picture.height > 0 &&
+        picture.height <= LARGEST;
+}
+
+// An icon file whose images are PNG pictures, as Windows reads them since Vista: a directory
+// entry for each (256 written as 0), then the pictures as they are.
+std::vector<BYTE> iconFile(const std::vector<IconPicture>& pictures)
+{
     std::vector<BYTE> bytes;
     putWord(bytes, 0);
     putWord(bytes, 1); // an icon, not a cursor
-    putWord(bytes, 1); // one image
-    bytes.push_back(static_cast<BYTE>(image.width));
-    bytes.push_back(static_cast<BYTE>(image.height));
-    bytes.push_back(0); // 256 colours or more
-    bytes.push_back(0);
-    putWord(bytes, 1);
-    putWord(bytes, 8);
-    putDword(bytes, imageSize);
-    putDword(bytes, ICON_FILE_HEADER_SIZE + ICON_DIRECTORY_ENTRY_SIZE);
-
-    putDword(bytes, BITMAP_INFO_HEADER_SIZE);
-    putDword(bytes, static_cast<std::uint32_t>(image.width));
-    putDword(bytes, static_cast<std::uint32_t>(2 * image.height));
-    putWord(bytes, 1);
-    putWord(bytes, 8);
-    for (int field = 0; field < 6; ++field) // no compression; sizes and colour counts implied
-        putDword(bytes, 0);
-
-    for (int i = 0; i < ICON_PALETTE_SIZE; ++i) {
-        DWORD rgb = i < image.paletteCount ? image.palette[i] : 0;
-        bytes.push_back(static_cast<BYTE>(rgb & 0xff));
-        bytes.push_back(static_cast<BYTE>((rgb >> 8) & 0xff));
-        bytes.push_back(static_cast<BYTE>((rgb >> 16) & 0xff));
+    putWord(bytes, static_cast<unsigned>(pictures.size()));
+    auto offset = static_cast<std::uint32_t>(ICON_FILE_HEADER_SIZE +
+                                             ICON_DIRECTORY_ENTRY_SIZE * pictures.size());
+    for (const IconPicture& picture : pictures) {
+        bytes.push_back(static_cast<BYTE>(picture.width & 0xff));
+        bytes.push_back(static_cast<BYTE>(picture.height & 0xff));
+        bytes.push_back(0); // no palette
         bytes.push_back(0);
+        putWord(bytes, 1);
+        putWord(bytes, 32);
+        putDword(bytes, static_cast<std::uint32_t>(picture.png.size()));
+        putDword(bytes, offset);
+        offset += static_cast<std::uint32_t>(picture.png.size());
     }
-    for (int row = image.height - 1; row >= 0; --row) {
-        const BYTE* pixels = image.pixels + row * image.width;
-        bytes.insert(bytes.end(), pixels, pixels + image.width);
-        bytes.insert(bytes.end(), pixelRowBytes - image.width, 0);
-    }
-    for (int row = image.height - 1; row >= 0; --row) {
-        const BYTE* mask = image.andMask + row * maskRowBytes;
-        bytes.insert(bytes.end(), mask, mask + maskRowBytes);
-    }
+    for (const IconPicture& picture : pictures)
+        bytes.insert(bytes.end(), picture.png.begin(), picture.png.end());
     return bytes;
 }
 
-bool writeIcon(const std::string& path, const IconImage& image)
+bool writeIcon(const std::string& path, const std::vector<IconPicture>& pictures)
 {
-    std::vector<BYTE> bytes = iconFile(image);
+    std::vector<BYTE> bytes = iconFile(pictures);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
-bool writeScript(const std::string& folder, const ModuleResources& resources)
+bool writeScript(const std::string& folder, const ModuleResources& resources,
+                 const std::vector<IconPicture>& iconPictures)
 {
     std::ofstream out(folder + "/resources.rc");
     out << "// Made by resource_script from the program's resource tables; do not edit.\n\n";
@@ -169,7 +176,7 @@ bool writeScript(const std::string& folder, const ModuleResources& resources)
     for (int i = 0; i < resources.iconCount; ++i) {
         const std::string iconPath =
             folder + "/icon_" + std::to_string(resources.icons[i].id) + ".ico";
-        if (!writeIcon(iconPath, *resources.icons[i].image))
+        if (!writeIcon(iconPath, iconPictures))
             return false;
         out << resources.icons[i].id << " ICON " << quoted(iconPath.c_str()) << "\n";
     }
@@ -180,11 +187,18 @@ bool writeScript(const std::string& folder, const ModuleResources& resources)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER ICON_PICTURE.png...\n", argv[0]);
         return 2;
     }
-    if (!writeScript(argv[1], moduleResources)) {
+    std::vector<IconPicture> pictures(static_cast<std::size_t>(argc - 2));
+    for (int i = 2; i < argc; ++i) {
+        if (!readPicture(argv[i], pictures[static_cast<std::size_t>(i - 2)])) {
+            std::fprintf(stderr, "%s: %s is no PNG picture of an icon size\n", argv[0], argv[i]);
+            return 1;
+        }
+    }
+    if (!writeScript(argv[1], moduleResources, pictures)) {
         std::fprintf(stderr, "%s: cannot write the resource script into %s\n", argv[0], argv[1]);
         return 1;
     }

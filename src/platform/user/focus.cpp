@@ -21,3 +21,21 @@ HWND SetFocus(HWND handle)
     window->widget->setFocus(Qt::OtherFocusReason);
     return previous;
 }
+
+HWND GetForegroundWindow()
+{
+    return windowOfWidget(QApplication::activeWindow());
+}
+
+BOOL SetForegroundWindow(HWND handle)
+{
+    Window* window = findWindow(handle);
+    if (window == nullptr || window->widget == nullptr)
+        return FALSE;
+    QWidget* topLevel = window->widget->window();
+    if (topLevel->isVisible()) {
+        topLevel->raise();
+        topLevel->activateWindow();
+    }
+    return TRUE;
+}

@@ -14,13 +14,26 @@
 //     window_probe clear TITLE ID         empties the text of its control ID
 //     window_probe set TITLE ID HEX       sets the text of its control ID to the UTF-8 text
 //                                         that HEX spells in hexadecimal, as a paste would
+//     window_probe name TITLE ID          the name a screen reader reads for its control ID
+//     window_probe fit TITLE              how its list box fills it: the height of a line,
+//                                         the number of lines, the list's client height, the
+//                                         list's outer height and the window's client height
 //     window_probe active TITLE           "active" when it is the foreground window, else
 //     "inactive"
+//
+// One command names a program file instead of a window:
+//
+//     window_probe units POINTS TYPEFACE  the dialog base units of that font at the screen's
+//                                         resolution, as Windows computes them: x y
+//     window_probe resources FILE         its version resource's texts, NAME=VALUE, and
+//                                         "icon N" for each size N of its icon 1 that loads;
+//                                         status 1 without a version resource
 #include <windows.h>
 
 #include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -180,21 +193,143 @@ int printControlCentre(HWND window, int id)
     return printCentre(rect);
 }
 
+// What a screen reader asks of the control: its accessible object, through the window
+// message Windows sends to the control's process, and that object's own name.
+int printAccessibleName(HWND window, int id)
+{
+    HWND control = GetDlgItem(window, id);
+    if (control == nullptr || FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return 1;
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object))))
+        return 1;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT result = object->get_accName(self, &name);
+    object->Release();
+    if (result != S_OK || name == nullptr)
+        return 1;
+    printLine(name);
+    SysFreeString(name);
+    return 0;
+}
+
+int printListFit(HWND window)
+{
+    HWND list = childOfClass(window, "ListBox");
+    RECT listClient{};
+    RECT listOuter{};
+    RECT windowClient{};
+    if (list == nullptr || !GetClientRect(list, &listClient) || !GetWindowRect(list, &listOuter) ||
+        !GetClientRect(window, &windowClient))
+        return 1;
+    std::printf("%ld %ld %ld %ld %ld\n",
+                static_cast<long>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0)),
+                static_cast<long>(SendMessageW(list, LB_GETCOUNT, 0, 0)), listClient.bottom,
+                listOuter.bottom - listOuter.top, windowClient.bottom);
+    return 0;
+}
+
+// Microsoft's documented rule for a dialog's font: the horizontal unit is the average width
+// of the 52 Latin letters, rounded, the vertical one the font's height.
+int printDialogUnits(int points, const char* typeface)
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    HFONT font = CreateFontA(-MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH, typeface);
+    HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICA metrics{};
+    SIZE letters{};
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    GetTextMetricsA(screen, &metrics);
+    GetTextExtentPoint32A(screen, alphabet, sizeof alphabet - 1, &letters);
+    SelectObject(screen, previous);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    std::printf("%ld %ld\n", (letters.cx / 26 + 1) / 2, metrics.tmHeight);
+    return 0;
+}
+
+constexpr const char* VERSION_NAMES[] = {"ProductName",     "ProductVersion", "FileVersion",
+                                         "CompanyName",     "LegalCopyright", "FileDescription",
+                                         "OriginalFilename"};
+
+int printVersionTexts(const char* file)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(file, &ignored);
+    if (size == 0)
+        return 1;
+    std::string block(size, '\0');
+    if (!GetFileVersionInfoA(file, 0, size, block.data()))
+        return 1;
+    for (const char* name : VERSION_NAMES) {
+        const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
+        char* value = nullptr;
+        UINT length = 0;
+        if (VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) &&
+            length > 0)
+            std::printf("%s=%s\n", name, value);
+    }
+    return 0;
+}
+
+// The icon group's directory: a header of three words, then an entry of 14 bytes per image
+// whose first byte is its width (0 for 256).
+int printIconSizes(const char* file)
+{
+    constexpr int HEADER_SIZE = 6;
+    constexpr int ENTRY_SIZE = 14;
+    constexpr int LARGEST = 256;
+    HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC group =
+        module != nullptr ? FindResourceA(module, MAKEINTRESOURCEA(1), RT_GROUP_ICON) : nullptr;
+    const auto* directory = group != nullptr
+        ? static_cast<const BYTE*>(LockResource(LoadResource(module, group)))
+        : nullptr;
+    if (directory == nullptr)
+        return 1;
+    const int count = directory[4] | directory[5] << 8;
+    for (int i = 0; i < count; ++i) {
+        const int width = directory[HEADER_SIZE + ENTRY_SIZE * i];
+        const int size = width == 0 ? LARGEST : width;
+        HANDLE icon = LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0);
+        if (icon != nullptr)
+            std::printf("icon %d\n", size);
+        DestroyIcon(static_cast<HICON>(icon));
+    }
+    FreeLibrary(module);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: %s lines|items|shown|rect|client|active|line|control|text|clear|set "
-                     "TITLE [N|ID] "
-                     "[HEX]\n",
+                     "usage: %s lines|items|shown|rect|client|active|line|control|text|clear|set|"
+                     "name TITLE [N|ID] [HEX]\n",
                      argv[0]);
         return 2;
     }
     // The tests read the answers on Linux: lines end in a line feed alone.
     _setmode(_fileno(stdout), _O_BINARY);
     const std::string command = argv[1];
+    // A file without icon 1 (an installer has its own numbering) lists no sizes.
+    if (command == "resources") {
+        const int status = printVersionTexts(argv[2]);
+        printIconSizes(argv[2]);
+        return status;
+    }
+    if (command == "units" && argc >= 4)
+        return printDialogUnits(std::atoi(argv[2]), argv[3]);
     HWND window = FindWindowA(nullptr, argv[2]);
     if (window == nullptr)
         return 1;
@@ -210,6 +345,9 @@ int main(int argc, char** argv)
         std::printf("%s\n", GetForegroundWindow() == window ? "active" : "inactive");
         return 0;
     }
+    if (command == "fit")
+        return printListFit(window);
+
     if (command == "client") {
         RECT rect{};
         GetClientRect(window, &rect);
@@ -234,5 +372,7 @@ int main(int argc, char** argv)
         return clearControlText(window, std::atoi(argv[3]));
     if (command == "set" && argc >= 5)
         return setControlText(window, std::atoi(argv[3]), argv[4]);
+    if (command == "name")
+        return printAccessibleName(window, std::atoi(argv[3]));
     return 2;
 }
