@@ -296,7 +296,12 @@ class Bench:
                 before = {"kinds": wakes, "threads": thread_costs(program.pid, wakes)}
                 reads_before = self.udp_counters()["InDatagrams"]
                 begun = time.monotonic()
-                time.sleep(self.args.idle_seconds)
+                if self.args.presence_profile and names == PRESENCE_NAMES[-1] and not runs:
+                    subprocess.run(["perf", "record", "-q", "-F", "2000", "--call-graph", "dwarf,16384", "-o",
+                                    self.args.presence_profile, "-p", str(program.pid), "--", "sleep",
+                                    str(self.args.idle_seconds)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                else:
+                    time.sleep(self.args.idle_seconds)
                 threads = costs_since(program.pid, before)
                 elapsed = time.monotonic() - begun
                 reads = self.udp_counters()["InDatagrams"] - reads_before
@@ -664,6 +669,8 @@ def main():
     parser.add_argument("--results", help="also write every measurement as JSON here")
     parser.add_argument("--table-from", help="print the table of a results file written before, and run nothing")
     parser.add_argument("--profile", help="record the program with perf during the first flood, to this file")
+    parser.add_argument("--presence-profile",
+                        help=f"record the program with perf during the first run of {PRESENCE_NAMES[-1]} names announced")
     parser.add_argument("--check-arguments", action="store_true",
                         help="only check the arguments, so that a mistyped one is refused before the build")
     args = parser.parse_args()

@@ -144,7 +144,12 @@ int DatagramReader::takeDirect(char* buffer, int size, std::uint32_t* fromAddres
         std::lock_guard lock(mutex);
         notificationPending = false;
     }
-    announceDirect();
+    // With nothing held the sockets are not looked at again: the watch, on since the look that
+    // took this datagram emptied them, tells of what has come since.
+    if (sources->holding() || watches.empty())
+        announceDirect();
+    else
+        watchSockets(true);
     errno = error;
     return length;
 }
@@ -163,16 +168,30 @@ void DatagramReader::announceDirect()
         handOver();
         return;
     }
-    if (next == nullptr) {
-        // Also when the look could not tell yet: the sockets are readable, so the watch comes
-        // back at once, after what else the event loop has to do.
-        watchSockets(true);
+    // Also when the look could not tell yet: the sockets are readable, so the watch comes back
+    // at once, after what else the event loop has to do. Where the look emptied the sockets the
+    // watch stays on while a datagram is told: it wakes the thread only for what arrives later.
+    watchSockets(next == nullptr || sources->holdsAllWaiting());
+    if (next == nullptr)
         return;
-    }
-    watchSockets(false);
     std::lock_guard lock(mutex);
     notificationPending = true;
     notifyWaiting();
+}
+
+// A datagram that arrives while one is told waits for the read that takes that one: the watch
+// is off until then.
+void DatagramReader::onReadable()
+{
+    bool told;
+    {
+        std::lock_guard lock(mutex);
+        told = notificationPending || readingThreadHolds;
+    }
+    if (told)
+        watchSockets(false);
+    else
+        announceDirect();
 }
 
 void DatagramReader::watchSockets(bool on)
@@ -210,10 +229,7 @@ void DatagramReader::notifyReads(std::function<void()> notify)
             watches.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
             watches.back()->setEnabled(false);
             QObject::connect(watches.back().get(), &QSocketNotifier::activated, guiSide.get(),
-                             [this] {
-                                 watchSockets(false);
-                                 announceDirect();
-                             });
+                             [this] { onReadable(); });
         }
     }
     std::unique_lock lock(mutex);

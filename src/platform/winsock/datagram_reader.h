@@ -56,6 +56,7 @@ private:
     int takeDirect(char* buffer, int size, std::uint32_t* fromAddress, std::uint16_t* fromPort,
                    bool wait);
     void announceDirect();
+    void onReadable();
     void watchSockets(bool on);
     void handOver();
     void resumeDirect();

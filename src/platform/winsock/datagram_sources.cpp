@@ -98,6 +98,15 @@ bool DatagramSources::holding() const
     return false;
 }
 
+bool DatagramSources::holdsAllWaiting() const
+{
+    for (const Source& source : sources) {
+        if (!source.held->drained())
+            return false;
+    }
+    return true;
+}
+
 bool DatagramSources::arrivedOnOwnInterface(unsigned arrivedOn)
 {
     if (arrivedOn == interfaceIndex)

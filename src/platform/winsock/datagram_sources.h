@@ -30,6 +30,9 @@ public:
     // reads are behind the network.
     bool fellBehind();
     bool holding() const;
+    // Whether the last look at every socket emptied it: nothing waits there that came before
+    // what is held.
+    bool holdsAllWaiting() const;
 
     const std::vector<int>& sockets() const { return fds; }
 
