@@ -298,13 +298,15 @@ bool DatagramReader::awaitRoom()
     return !stopping;
 }
 
+// Under a flood that the program keeps up with there is always more: the loop also ends when
+// the endpoint closes.
 void DatagramReader::takeArrivals()
 {
     for (DatagramReadAhead* source = sources->earliest(); source; source = sources->earliest()) {
         std::size_t cost = costOf(static_cast<std::size_t>(source->length()));
         {
             std::lock_guard lock(mutex);
-            if (keptBytes + cost > HELD_BYTES)
+            if (stopping || keptBytes + cost > HELD_BYTES)
                 return;
         }
         keep();
