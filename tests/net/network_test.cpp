@@ -407,15 +407,17 @@ int bindAndReadUnderALimit(TestNetwork& net, Withheld withheld, int report, int 
     std::vector<ShownMessageBox> boxes;
     {
         MessageBoxWatch watch;
-        bound = alpha->bind(0);
+        bound = alpha->network().bindToInterface(0);
         boxes = watch.shown();
     }
+    // The descriptor limit is for the bind alone: the notifications then ask Qt for its own.
     if (withheld == Withheld::EventFds) {
         rlimit plenty;
         getrlimit(RLIMIT_NOFILE, &plenty);
         plenty.rlim_cur = plenty.rlim_max;
         setrlimit(RLIMIT_NOFILE, &plenty);
     }
+    alpha->network().enableReadNotifications(alpha->window());
     tell("bound " + std::to_string(bound) + ", boxes " + std::to_string(boxes.size()));
     char sent;
     if (read(go, &sent, 1) != 1)
