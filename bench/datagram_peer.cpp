@@ -6,8 +6,10 @@
 //            from A (with type byte T when given); with --hammer it also sends NAME's
 //            presence and an info request to the program every 5 ms and prints reply=NS for the
 //            first info reply.
-//   announce --names N1,N2.. | --prefix P --count K  [--period-ms N] [--seconds S]
-//            broadcasts presence for every name once per period (forever when S is 0).
+//   announce --names N1,N2.. | --prefix P --count K  [--period-ms N] [--seconds S] [--even]
+//            broadcasts presence for every name once per period (forever when S is 0); with
+//            --even the names take turns spread over the period, as the copies of a LAN tick at
+//            moments of their own, instead of all at its start.
 //   chat     --names .. --to A [--lines N]    sends N chat lines from every name.
 //   flood    --to A --seconds S [--prefix P] [--names 64] [--chat-names 20] [--rate N]
 //            sends the mix (presence from every name, chat lines from the first chat-names,
@@ -243,11 +245,24 @@ int announce(const Options& options)
     std::vector<std::string> names = namesFrom(options);
     long periodMs = number(options, "--period-ms", 3000);
     long seconds = number(options, "--seconds", 0);
-    std::int64_t end = nowNs(CLOCK_MONOTONIC) + seconds * 1000000000;
+    bool even = options.count("--even") != 0;
+    std::int64_t start = nowNs(CLOCK_MONOTONIC);
+    std::int64_t end = start + seconds * 1000000000;
+    std::int64_t stepNs =
+        even ? periodMs * 1000000 / static_cast<long>(std::max<std::size_t>(names.size(), 1)) : 0;
+    std::int64_t due = start;
     do {
-        for (const std::string& name : names)
+        for (const std::string& name : names) {
             sendTo(fd, datagram(DG_PRESENCE, name), broadcastAddress());
-        sleepMs(periodMs);
+            if (!even)
+                continue;
+            // Paced from the start, so that the time each send takes does not add up.
+            due += stepNs;
+            timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+        }
+        if (!even)
+            sleepMs(periodMs);
     } while (seconds == 0 || nowNs(CLOCK_MONOTONIC) < end);
     return 0;
 }

@@ -29,6 +29,7 @@ PROGRAM_HOST, FLOOD_HOST, PEER_D_HOST, PING_HOST, PEER_B_HOST, PEER_C_HOST = 1, 
 HOSTS = ["QMBENCH", "PEERA", "PEERD", "PINGER", "PEERB", "PEERC"]
 PROGRAM_ADDRESS = "198.18.0.1"
 PING_ADDRESS = "198.18.0.4"
+PRESENCE_NAMES = (63, 199)  # one announcing peer: a full host table, and a LAN of 200 copies
 TICK_SECONDS = 3
 SETTLE_SECONDS = 7  # the start-up splash panel goes on the second tick, about 6 s after start
 IDLE_ANSWER_SECONDS = 3  # X pings before the first flood, to compare the floods' answers with
@@ -72,18 +73,27 @@ def proc_status(pid, key):
     return None
 
 
-def thread_costs(pid):
-    """Per thread of pid: name, run time (ns, from schedstat), context switches."""
+def thread_costs(pid, kinds):
+    """Per thread of pid: name, run time (ns, from schedstat), context switches of the kinds given."""
     threads = {}
     for task in Path(f"/proc/{pid}/task").iterdir():
         try:
             name = (task / "comm").read_text().strip()
             run_ns = int((task / "schedstat").read_text().split()[0])
             switches = sum(int(line.split()[1]) for line in (task / "status").read_text().splitlines()
-                           if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+                           if line.startswith(kinds))
         except (FileNotFoundError, ProcessLookupError):
             continue
         threads[task.name] = (name, run_ns, switches)
+    return threads
+
+
+def costs_since(pid, before):
+    """Per thread: name, run time and switches since the reading before (a thread_costs result)."""
+    threads = {}
+    for tid, (name, run_ns, switches) in thread_costs(pid, before["kinds"]).items():
+        start = before["threads"].get(tid, (name, 0, 0))
+        threads[tid] = (name, run_ns - start[1], switches - start[2])
     return threads
 
 
@@ -276,7 +286,8 @@ class Bench:
                           for host, name in ((FLOOD_HOST, "PEERA"), (PEER_B_HOST, "PEERB"),
                                              (PEER_C_HOST, "PEERC"))]
             time.sleep(SETTLE_SECONDS + 3)
-            before = thread_costs(program.pid)
+            kinds = ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")
+            before = {"kinds": kinds, "threads": thread_costs(program.pid, kinds)}
             reads_before = self.udp_counters()["InDatagrams"]
             perf = subprocess.Popen(["perf", "stat", "-x", ",", "-e", "task-clock,context-switches", "-p",
                                      str(program.pid), "--", "sleep", str(self.args.idle_seconds)],
@@ -285,10 +296,7 @@ class Bench:
             perf_text = perf.communicate()[1]
             elapsed = time.monotonic() - started
             reads = self.udp_counters()["InDatagrams"] - reads_before
-            threads = {}
-            for tid, (name, run_ns, switches) in thread_costs(program.pid).items():
-                start = before.get(tid, (name, 0, 0))
-                threads[tid] = (name, run_ns - start[1], switches - start[2])
+            threads = costs_since(program.pid, before)
             cpu_ns = sum(cost for _, cost, _ in threads.values())
             runs.append({"seconds": elapsed, "cpu_percent": 100 * cpu_ns / 1e9 / elapsed,
                          "switches": sum(s for _, _, s in threads.values()),
@@ -298,6 +306,44 @@ class Bench:
             for child in announcers + [program]:
                 kill_group(child)
         self.results["idle"] = runs
+
+    # 3. The cost of a presence: one peer announcing many names at an even pace
+
+    def presence_cost(self):
+        figures = {}
+        for names in PRESENCE_NAMES:
+            runs = []
+            for _ in range(self.args.repeats):
+                program, started = self.start_and_settle()
+                announcer = self.peer(FLOOD_HOST, "announce", "--prefix", "HS", "--count", names,
+                                      "--period-ms", TICK_SECONDS * 1000, "--even")
+                # Two ticks with every name heard: the table and the list have settled.
+                self.settle(started)
+                time.sleep(2 * TICK_SECONDS)
+                wakes = ("voluntary_ctxt_switches",)
+                before = {"kinds": wakes, "threads": thread_costs(program.pid, wakes)}
+                reads_before = self.udp_counters()["InDatagrams"]
+                begun = time.monotonic()
+                if self.args.presence_profile and names == PRESENCE_NAMES[-1] and not runs:
+                    subprocess.run(["perf", "record", "-q", "-F", "2000", "--call-graph", "dwarf,16384", "-o",
+                                    self.args.presence_profile, "-p", str(program.pid), "--", "sleep",
+                                    str(self.args.idle_seconds)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                else:
+                    time.sleep(self.args.idle_seconds)
+                threads = costs_since(program.pid, before)
+                elapsed = time.monotonic() - begun
+                reads = self.udp_counters()["InDatagrams"] - reads_before
+                wake_ups = sum(s for _, _, s in threads.values())
+                runs.append({"seconds": elapsed, "datagrams_read": reads,
+                             "cpu_percent": 100 * sum(c for _, c, _ in threads.values()) / 1e9 / elapsed,
+                             "wake_ups_per_s": wake_ups / elapsed,
+                             "wake_ups_per_datagram": wake_ups / reads if reads else None,
+                             "threads": threads})
+                log(f"presence cost, {names} names: {runs[-1]}")
+                kill_group(announcer)
+                kill_group(program)
+            figures[str(names)] = runs
+        self.results["presence_cost"] = figures
 
     # 4. Throughput under a flood, with an info round trip every 300 ms and an X ping every 20-40 ms
 
@@ -604,6 +650,17 @@ def table(results, args):
         extra = [r["main_switches"] - e for r, e in zip(runs, expected)]
         row("idle: main-thread switches beyond ticks + datagrams read", extra, target="<= 0",
             met=statistics.median(extra) <= 0, digits=0)
+    if "presence_cost" in results:
+        for names, runs in results["presence_cost"].items():
+            what = f"presence cost, {names} names announced over {TICK_SECONDS} s"
+            cpu = [r["cpu_percent"] for r in runs]
+            target = "<= 0.2" if names == str(PRESENCE_NAMES[-1]) else ""
+            row(f"{what}: CPU, % of one core", cpu, target, below(middle(cpu), 0.2) if target else None,
+                digits=3)
+            row(f"{what}: datagrams read per s", [r["datagrams_read"] / r["seconds"] for r in runs])
+            row(f"{what}: wake-ups per s, all threads", [r["wake_ups_per_s"] for r in runs])
+            per = [r["wake_ups_per_datagram"] for r in runs]
+            row(f"{what}: wake-ups per datagram read", per, "<= 1", below(middle(per), 1), digits=2)
     if "throughput" in results:
         floods = results["throughput"]["floods"]
         rate = [f["read_per_s"] for f in floods]
@@ -793,8 +850,8 @@ def aligned(headers, rows):
     return "\n".join(lines)
 
 
-FIGURES = ["start_up", "loaded_footprint", "footprint_trials", "idle", "throughput", "round_trip", "soak", "crowd",
-           "ring_flood", "info_flood", "wine_fill"]
+FIGURES = ["start_up", "loaded_footprint", "footprint_trials", "idle", "presence_cost", "throughput", "round_trip",
+           "soak", "crowd", "ring_flood", "info_flood", "wine_fill"]
 
 
 def main():
@@ -814,6 +871,8 @@ def main():
     parser.add_argument("--results", help="also write every measurement as JSON here")
     parser.add_argument("--table-from", help="print the table of a results file written before, and run nothing")
     parser.add_argument("--profile", help="record the program with perf during the first flood, to this file")
+    parser.add_argument("--presence-profile",
+                        help=f"record the program with perf during the first run of {PRESENCE_NAMES[-1]} names announced")
     parser.add_argument("--check-arguments", action="store_true",
                         help="only check the arguments, so that a mistyped one is refused before the build")
     args = parser.parse_args()

@@ -61,13 +61,26 @@ bool shownOneInitializationError(const std::vector<ShownMessageBox>& boxes, cons
     return shown;
 }
 
-HostEndpoint::HostEndpoint(TestNetwork& net, int host) : testNetwork(net), hostNumber(host)
+HostEndpoint::HostEndpoint(TestNetwork& net, int host, bool inside)
+    : testNetwork(net), hostNumber(host), staysInside(inside)
 {
     qtApplication();
     notifyWindow = createWindow();
-    testNetwork.enter(hostNumber);
+    enterHost();
     endpoint = std::make_unique<Network>();
-    testNetwork.leave();
+    leaveHost();
+}
+
+void HostEndpoint::enterHost()
+{
+    if (!staysInside)
+        testNetwork.enter(hostNumber);
+}
+
+void HostEndpoint::leaveHost()
+{
+    if (!staysInside)
+        testNetwork.leave();
 }
 
 HostEndpoint::~HostEndpoint()
@@ -78,10 +91,10 @@ HostEndpoint::~HostEndpoint()
 
 int HostEndpoint::bind(int addressIndex)
 {
-    testNetwork.enter(hostNumber);
+    enterHost();
     int bound = endpoint->bindToInterface(addressIndex);
     endpoint->enableReadNotifications(notifyWindow);
-    testNetwork.leave();
+    leaveHost();
     return bound;
 }
 

@@ -31,7 +31,9 @@ ReceivedDatagram datagramFrom(const std::string& source, DatagramType type, cons
 class HostEndpoint {
 public:
     // Constructs the endpoint inside the host, so that it learns the host's name and addresses.
-    HostEndpoint(TestNetwork& net, int host);
+    // A thread that has entered the host for good (net.enter) says so with inside: the endpoint
+    // then neither enters nor leaves.
+    HostEndpoint(TestNetwork& net, int host, bool inside = false);
     HostEndpoint(const HostEndpoint&) = delete;
     HostEndpoint& operator=(const HostEndpoint&) = delete;
     ~HostEndpoint();
@@ -45,8 +47,12 @@ public:
     int notifications = 0;
 
 private:
+    void enterHost();
+    void leaveHost();
+
     TestNetwork& testNetwork;
     int hostNumber;
+    bool staysInside;
     std::unique_ptr<Network> endpoint;
     HWND notifyWindow;
 };

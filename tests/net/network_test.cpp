@@ -1,8 +1,23 @@
 // The network endpoint on real sockets, between hosts of a test network.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "net/host_endpoint.h"
 
@@ -128,6 +143,53 @@ TEST(NetworkEndpoint, AfterABroadcastASendToOneHostGoesOutWithoutTheBroadcastPer
     receiveAtLeast({{&bravo, 2}});
 
     EXPECT_EQ(payloadsOf(bravo), (std::vector<std::string>{"before", "after"}));
+}
+
+// A raw socket of the host with the broadcast permission on, sending one datagram.
+void sendFromHost(TestNetwork& net, int host, const std::string& to, const std::string& payload)
+{
+    net.enter(host);
+    SOCKET raw = socket(AF_INET, SOCK_DGRAM, 0);
+    net.leave();
+    ASSERT_NE(raw, INVALID_SOCKET);
+    int on = 1;
+    setsockopt(raw, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof(on));
+    sockaddr_in destination = {};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(UDP_PORT);
+    destination.sin_addr.s_addr = addressOf(to);
+    std::string bytes = datagramFrom("", DG_CHAT, "PEER", payload).bytes;
+    EXPECT_EQ(sendto(raw, bytes.data(), static_cast<int>(bytes.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&destination), sizeof(destination)),
+              static_cast<int>(bytes.size()))
+        << "to " << to;
+    closesocket(raw);
+}
+
+// As Windows delivers them to a socket bound to an address of the subnet: the directed
+// broadcast of the bound address's subnet is read, that of the host's other subnet is not, as
+// no broadcast that came in on the other interface is.
+TEST(NetworkEndpoint, DirectedBroadcastsOfTheBoundSubnetAreHeard)
+{
+    TestNetwork net({{"ALPHA", "12"}, {"BRAVO", "1"}, {"CHARLIE", "2"}});
+    SKIP_WITHOUT_TEST_NETWORK(net);
+    // A second instance on ALPHA takes part in the other network.
+    HostEndpoint alpha(net, 1), alphaSecond(net, 1);
+    ASSERT_EQ(alpha.bind(0), 1);
+    ASSERT_EQ(alphaSecond.bind(1), 1);
+
+    sendFromHost(net, 3, "198.19.0.255", "other subnet");
+    sendFromHost(net, 2, "198.18.0.255", "own subnet");
+    sendFromHost(net, 2, ALPHA_1, "unicast");
+    receiveAtLeast({{&alpha, 2}, {&alphaSecond, 1}});
+    letStrayDatagramsArrive({&alpha, &alphaSecond});
+
+    EXPECT_EQ(alpha.received,
+              (Datagrams{datagramFrom(BRAVO_1, DG_CHAT, "PEER", "own subnet"),
+                         datagramFrom(BRAVO_1, DG_CHAT, "PEER", "unicast")}));
+    EXPECT_EQ(
+        alphaSecond.received,
+        (Datagrams{datagramFrom(TestNetwork::address(3, 2), DG_CHAT, "PEER", "other subnet")}));
 }
 
 struct PortHolder {
@@ -277,3 +339,168 @@ TEST(NetworkEndpoint, OneNotificationForEachWaitingDatagram)
     EXPECT_EQ(alpha.notifications, 2);
     EXPECT_EQ(payloadsOf(alpha), (std::vector<std::string>{"one", "two", "three"}));
 }
+
+enum class Withheld { Threads, EventFds };
+
+struct ResourceLimit {
+    const char* name;
+    Withheld withheld;
+};
+
+class NetworkEndpointUnderALimit : public testing::TestWithParam<ResourceLimit> { };
+
+// The limit stays in a child process: root is bound by no process limit, so for threads the
+// child gives up root, and with it the way back to the test's namespaces.
+bool withhold(Withheld withheld, std::string* why)
+{
+    if (withheld == Withheld::Threads) {
+        constexpr uid_t NOBODY = 65534;
+        rlimit one = {1, 1};
+        if (setgroups(0, nullptr) != 0 || setresgid(NOBODY, NOBODY, NOBODY) != 0 ||
+            setresuid(NOBODY, NOBODY, NOBODY) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) {
+            *why = std::string("cannot give up root: ") + std::strerror(errno);
+            return false;
+        }
+        try {
+            std::thread([] {}).join();
+            *why = "a thread could still be made";
+            return false;
+        } catch (const std::system_error&) {
+            return true;
+        }
+    }
+    // The bind makes three sockets (unicast, limited and subnet broadcast) and then the reading
+    // side's stop signal. Every free descriptor below the highest open one is filled, so that
+    // the next ones are taken in order, and the limit leaves room for exactly the sockets.
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    int filler = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    for (int fd = 0; fd < highest; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1)
+            dup2(filler, fd);
+    }
+    rlimit room;
+    getrlimit(RLIMIT_NOFILE, &room);
+    room.rlim_cur = static_cast<rlim_t>(std::max(highest, filler) + 1 + 3);
+    if (setrlimit(RLIMIT_NOFILE, &room) != 0) {
+        *why = std::string("cannot limit descriptors: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// ALPHA, in the child: binds as start-up does with the resource withheld, and reads what BRAVO
+// sends. Each finding goes to report as a line; the exit code is 0 once everything was tried.
+int bindAndReadUnderALimit(TestNetwork& net, Withheld withheld, int report, int go)
+{
+    auto tell = [report](const std::string& line) {
+        std::string text = line + "\n";
+        return write(report, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    };
+    net.enter(1);
+    auto alpha = std::make_unique<HostEndpoint>(net, 1, true);
+    std::string why;
+    if (!withhold(withheld, &why))
+        return tell("not withheld: " + why) ? 2 : 3;
+    int bound;
+    std::vector<ShownMessageBox> boxes;
+    {
+        MessageBoxWatch watch;
+        bound = alpha->network().bindToInterface(0);
+        boxes = watch.shown();
+    }
+    // The descriptor limit is for the bind alone: the notifications then ask Qt for its own.
+    if (withheld == Withheld::EventFds) {
+        rlimit plenty;
+        getrlimit(RLIMIT_NOFILE, &plenty);
+        plenty.rlim_cur = plenty.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &plenty);
+    }
+    alpha->network().enableReadNotifications(alpha->window());
+    tell("bound " + std::to_string(bound) + ", boxes " + std::to_string(boxes.size()));
+    char sent;
+    if (read(go, &sent, 1) != 1)
+        return 3;
+    receiveAtLeast({{alpha.get(), 2}});
+    for (const std::string& payload : payloadsOf(*alpha))
+        tell("read " + payload);
+    // Closing the socket ends its reading side, whatever of it could be made.
+    alpha.reset();
+    tell("closed");
+    return 0;
+}
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char chunk[256];
+    for (ssize_t got; (got = read(fd, chunk, sizeof(chunk))) > 0;)
+        text.append(chunk, static_cast<std::size_t>(got));
+    return text;
+}
+
+// Exit status of child, or -1 when it is still running after timeoutMs (it is then killed).
+int waitForChild(pid_t child, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Without the reading thread or its stop signal the endpoint binds all the same, says nothing,
+// reads on the GUI thread, and closes: the program neither aborts nor hangs.
+TEST_P(NetworkEndpointUnderALimit, BindsReadsAndClosesWithoutTheReadingThread)
+{
+    TestNetwork net({{"ALPHA"}, {"BRAVO"}});
+    SKIP_WITHOUT_TEST_NETWORK(net);
+    int report[2], go[2];
+    ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(go), 0);
+    // Forked before anything here makes a thread, so that the child starts as the program does.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        close(go[1]);
+        _exit(bindAndReadUnderALimit(net, GetParam().withheld, report[1], go[0]));
+    }
+    close(report[1]);
+    close(go[0]);
+    FILE* findings = fdopen(report[0], "r");
+    char line[256] = {};
+    bool toldBind = fgets(line, sizeof(line), findings) != nullptr;
+    std::string bindFinding = line;
+    if (!toldBind || bindFinding.rfind("bound", 0) != 0) {
+        close(go[1]);
+        waitForChild(child, 10000);
+        if (bindFinding.rfind("not withheld", 0) == 0)
+            GTEST_SKIP() << bindFinding;
+        FAIL() << "the child told nothing of its bind: " << bindFinding;
+    }
+    EXPECT_EQ(bindFinding, "bound 1, boxes 0\n");
+
+    HostEndpoint bravo(net, 2);
+    ASSERT_EQ(bravo.bind(0), 1);
+    send(bravo, ALPHA_1, DG_CHAT, "to alpha");
+    broadcast(bravo, "to everyone");
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+
+    EXPECT_EQ(waitForChild(child, 20000), 0) << "the child aborted or hung";
+    EXPECT_EQ(readAll(fileno(findings)), "read to alpha\nread to everyone\nclosed\n");
+    fclose(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Withheld, NetworkEndpointUnderALimit,
+                         testing::Values(ResourceLimit{"Threads", Withheld::Threads},
+                                         ResourceLimit{"EventFds", Withheld::EventFds}),
+                         [](const auto& limit) { return std::string(limit.param.name); });

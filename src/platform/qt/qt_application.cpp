@@ -54,7 +54,9 @@ QApplication& qtApplication()
 
 // The main thread, whichever thread reaches the stand-in first: a thread the program starts
 // early must not become the one that Qt's application and the windows belong to.
+// Asked for every message sent: the answer is kept per thread rather than asked of the kernel.
 bool onGuiThread()
 {
-    return gettid() == getpid();
+    thread_local const bool gui = gettid() == getpid();
+    return gui;
 }

@@ -238,6 +238,11 @@ void wakeMessageQueue()
     if (processExiting)
         return;
     QueueState& state = queueState();
+    // The GUI thread itself, outside a modal wait, looks at the queue before it waits again:
+    // a wake would only cost it an empty turn of Qt's loop, for every message it posts (every
+    // socket notification among them).
+    if (onGuiThread() && state.modalEnds.empty())
+        return;
     // Without a pump the GUI thread has not looked at the queue yet; it will before it waits.
     MessagePump* pump = state.pump.load();
     if (pump != nullptr && !state.wakePending.exchange(true))

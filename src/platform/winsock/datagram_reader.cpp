@@ -1,14 +1,18 @@
 #include "platform/winsock/datagram_reader.h"
 
+#include <QObject>
+#include <QSocketNotifier>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include "platform/winsock/datagram_read_ahead.h"
-#include "platform/winsock/local_addresses.h"
+#include "platform/winsock/datagram_sources.h"
 
 namespace {
 
@@ -18,16 +22,14 @@ namespace {
 constexpr std::size_t HELD_BYTES = std::size_t{512} << 10;
 constexpr std::size_t LONGEST_DATAGRAM = 65507;
 
-// A replaced link (an adapter plugged in again, a device the desktop made anew) brings the bound
-// address back on an interface of a new index. Where broadcasts arrive on an index other than
-// the bound one, the address is looked up again, at most this often, so that a flood on another
-// network costs no lookup per datagram.
-constexpr auto INTERFACE_LOOKUP_INTERVAL = std::chrono::seconds(1);
+// Kept datagrams beyond what one look takes: the program has not caught up with the reading
+// thread.
+constexpr std::size_t PROGRAM_BACKLOG = 32;
 
-bool earlier(const timespec& a, const timespec& b)
-{
-    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
-}
+// How long the reading thread keeps the sockets once neither the network nor the program has
+// left it anything to catch up with: long enough that a flood's short lulls do not hand the
+// sockets to and fro, short enough that the quiet after it soon costs one wake a datagram again.
+constexpr auto HAND_BACK_AFTER = std::chrono::milliseconds(100);
 
 // Counted with what keeping a datagram costs besides its bytes.
 std::size_t costOf(std::size_t length)
@@ -35,16 +37,37 @@ std::size_t costOf(std::size_t length)
     return length + 64;
 }
 
+int copyOut(const std::string& bytes, char* buffer, int size)
+{
+    int length = static_cast<int>(bytes.size());
+    int copied = length < size ? length : size;
+    if (copied > 0)
+        std::memcpy(buffer, bytes.data(), static_cast<std::size_t>(copied));
+    if (length > size) {
+        errno = EMSGSIZE;
+        return -1;
+    }
+    return length;
+}
+
 } // namespace
 
-DatagramReader::DatagramReader(int unicast, int broadcast, std::uint32_t localAddress,
-                               unsigned boundInterface)
-    : unicastSocket(unicast), broadcastSocket(broadcast),
-      unicastHeld(std::make_unique<DatagramReadAhead>(unicast)),
-      broadcastHeld(broadcast >= 0 ? std::make_unique<DatagramReadAhead>(broadcast) : nullptr),
-      boundAddress(localAddress), interfaceIndex(boundInterface),
-      stopSignal(eventfd(0, EFD_CLOEXEC)), reader(&DatagramReader::run, this)
+DatagramReader::DatagramReader(int unicastSocket, const std::vector<int>& broadcastSockets,
+                               std::uint32_t localAddress, unsigned interfaceIndex)
+    : sources(std::make_unique<DatagramSources>(unicastSocket, broadcastSockets, localAddress,
+                                                interfaceIndex)),
+      guiSide(std::make_unique<QObject>())
 {
+    // Without its stop signal or its thread the reading goes on, on the GUI thread alone.
+    stopSignal = eventfd(0, EFD_CLOEXEC);
+    if (stopSignal < 0)
+        return;
+    try {
+        reader = std::thread(&DatagramReader::run, this);
+    } catch (const std::system_error&) {
+        close(stopSignal);
+        stopSignal = -1;
+    }
 }
 
 DatagramReader::~DatagramReader()
@@ -53,27 +76,216 @@ DatagramReader::~DatagramReader()
         std::lock_guard lock(mutex);
         stopping = true;
     }
+    handedOver.notify_all();
     roomMade.notify_all();
-    std::uint64_t one = 1;
-    // An eventfd takes the write unless its count would overflow, which one stop cannot do.
-    ssize_t written = write(stopSignal, &one, sizeof(one));
-    static_cast<void>(written);
-    reader.join();
-    close(stopSignal);
+    if (reader.joinable()) {
+        std::uint64_t one = 1;
+        // An eventfd takes the write unless its count would overflow, which one stop cannot do.
+        ssize_t written = write(stopSignal, &one, sizeof(one));
+        static_cast<void>(written);
+        reader.join();
+    }
+    if (stopSignal >= 0)
+        close(stopSignal);
+}
+
+int DatagramReader::receive(char* buffer, int size, std::uint32_t* fromAddress,
+                            std::uint16_t* fromPort, bool wait)
+{
+    std::unique_lock lock(mutex);
+    // What the reading thread kept arrived before anything still at the sockets.
+    if (kept.empty() && !readingThreadHolds) {
+        lock.unlock();
+        return takeDirect(buffer, size, fromAddress, fromPort, wait);
+    }
+    if (kept.empty()) {
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    Datagram datagram = std::move(kept.front());
+    kept.pop_front();
+    keptBytes -= costOf(datagram.bytes.size());
+    roomMade.notify_one();
+    notificationPending = false;
+    announceIfKept();
+    bool socketsBack = kept.empty() && !readingThreadHolds;
+    lock.unlock();
+
+    *fromAddress = datagram.address;
+    *fromPort = datagram.port;
+    int length = copyOut(datagram.bytes, buffer, size);
+    int error = errno;
+    if (socketsBack)
+        announceDirect();
+    errno = error;
+    return length;
+}
+
+int DatagramReader::takeDirect(char* buffer, int size, std::uint32_t* fromAddress,
+                               std::uint16_t* fromPort, bool wait)
+{
+    DatagramReadAhead* source = sources->earliest();
+    while (wait && source == nullptr) {
+        std::vector<pollfd> watched;
+        for (int fd : sources->sockets())
+            watched.push_back({fd, POLLIN, 0});
+        if (!sources->fellBehind() && poll(watched.data(), watched.size(), -1) < 0 &&
+            errno != EINTR)
+            return -1;
+        source = sources->earliest();
+    }
+    if (source == nullptr) {
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    int length = source->take(buffer, size, fromAddress, fromPort);
+    int error = errno;
+    {
+        std::lock_guard lock(mutex);
+        notificationPending = false;
+    }
+    // With nothing held the sockets are not looked at again: the watch, on since the look that
+    // took this datagram emptied them, tells of what has come since.
+    if (sources->holding() || watches.empty())
+        announceDirect();
+    else
+        watchSockets(true);
+    errno = error;
+    return length;
+}
+
+// Tells of the next waiting datagram, or waits on the sockets for one; hands them to the
+// reading thread when the reads have fallen behind.
+void DatagramReader::announceDirect()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (!notifyWaiting || notificationPending)
+            return;
+    }
+    DatagramReadAhead* next = sources->earliest();
+    if (sources->fellBehind() && reader.joinable()) {
+        handOver();
+        return;
+    }
+    // Also when the look could not tell yet: the sockets are readable, so the watch comes back
+    // at once, after what else the event loop has to do. Where the look emptied the sockets the
+    // watch stays on while a datagram is told: it wakes the thread only for what arrives later.
+    watchSockets(next == nullptr || sources->holdsAllWaiting());
+    if (next == nullptr)
+        return;
+    std::lock_guard lock(mutex);
+    notificationPending = true;
+    notifyWaiting();
+}
+
+// A datagram that arrives while one is told waits for the read that takes that one: the watch
+// is off until then.
+void DatagramReader::onReadable()
+{
+    bool told;
+    {
+        std::lock_guard lock(mutex);
+        told = notificationPending || readingThreadHolds;
+    }
+    if (told)
+        watchSockets(false);
+    else
+        announceDirect();
+}
+
+void DatagramReader::watchSockets(bool on)
+{
+    for (const auto& watch : watches)
+        watch->setEnabled(on);
+}
+
+void DatagramReader::handOver()
+{
+    watchSockets(false);
+    {
+        std::lock_guard lock(mutex);
+        readingThreadHolds = true;
+    }
+    handedOver.notify_one();
+}
+
+// Once the reading thread has handed the sockets back with nothing kept, nothing else would
+// bring the GUI thread back to them.
+void DatagramReader::resumeDirect()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (readingThreadHolds || notificationPending || !kept.empty())
+            return;
+    }
+    announceDirect();
+}
+
+void DatagramReader::notifyReads(std::function<void()> notify)
+{
+    if (watches.empty()) {
+        for (int fd : sources->sockets()) {
+            watches.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
+            watches.back()->setEnabled(false);
+            QObject::connect(watches.back().get(), &QSocketNotifier::activated, guiSide.get(),
+                             [this] { onReadable(); });
+        }
+    }
+    std::unique_lock lock(mutex);
+    notifyWaiting = std::move(notify);
+    notificationPending = false;
+    if (readingThreadHolds || !kept.empty()) {
+        announceIfKept();
+        return;
+    }
+    lock.unlock();
+    announceDirect();
 }
 
 void DatagramReader::run()
 {
-    pollfd watched[] = {
-        {unicastSocket, POLLIN, 0}, {broadcastSocket, POLLIN, 0}, {stopSignal, POLLIN, 0}};
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            handedOver.wait(lock, [this] { return stopping || readingThreadHolds; });
+            if (stopping)
+                return;
+        }
+        readWhileBehind();
+    }
+}
+
+void DatagramReader::readWhileBehind()
+{
+    std::vector<pollfd> watched;
+    for (int fd : sources->sockets())
+        watched.push_back({fd, POLLIN, 0});
+    watched.push_back({stopSignal, POLLIN, 0});
+    auto lastBehind = std::chrono::steady_clock::now();
     while (awaitRoom()) {
-        bool holding = !unicastHeld->empty() || (broadcastHeld && !broadcastHeld->empty());
-        if (!holding && poll(watched, sizeof(watched) / sizeof(watched[0]), -1) < 0 &&
-            errno != EINTR)
-            return;
-        if (watched[2].revents != 0)
-            return;
         takeArrivals();
+        auto now = std::chrono::steady_clock::now();
+        bool socketsBehind = sources->fellBehind();
+        if (socketsBehind || programBehind())
+            lastBehind = now;
+        // More waits at the sockets than the last looks took, or is held for want of room.
+        if (socketsBehind || sources->holding())
+            continue;
+        auto quiet = now - lastBehind;
+        if (quiet >= HAND_BACK_AFTER) {
+            handBack();
+            return;
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(HAND_BACK_AFTER - quiet);
+        if (poll(watched.data(), watched.size(), static_cast<int>(left.count())) < 0 &&
+            errno != EINTR) {
+            // Unable to wait on the sockets here: the GUI thread, which can, takes them back.
+            handBack();
+            return;
+        }
+        if (watched.back().revents != 0)
+            return;
     }
 }
 
@@ -82,138 +294,61 @@ bool DatagramReader::awaitRoom()
 {
     std::unique_lock lock(mutex);
     roomMade.wait(
-        lock, [this] { return stopping || waitingBytes + costOf(LONGEST_DATAGRAM) <= HELD_BYTES; });
+        lock, [this] { return stopping || keptBytes + costOf(LONGEST_DATAGRAM) <= HELD_BYTES; });
     return !stopping;
 }
 
+// Under a flood that the program keeps up with there is always more: the loop also ends when
+// the endpoint closes.
 void DatagramReader::takeArrivals()
 {
-    for (DatagramReadAhead* source = earliestHeld(); source; source = earliestHeld()) {
+    for (DatagramReadAhead* source = sources->earliest(); source; source = sources->earliest()) {
         std::size_t cost = costOf(static_cast<std::size_t>(source->length()));
         {
             std::lock_guard lock(mutex);
-            if (waitingBytes + cost > HELD_BYTES)
-                break;
+            if (stopping || keptBytes + cost > HELD_BYTES)
+                return;
         }
-        keep(*source);
+        keep();
     }
 }
 
-void DatagramReader::keep(DatagramReadAhead& source)
+void DatagramReader::keep()
 {
+    DatagramReadAhead& source = *sources->earliest();
     Datagram datagram{std::string(static_cast<std::size_t>(source.length()), '\0'), 0, 0};
     source.take(datagram.bytes.data(), static_cast<int>(datagram.bytes.size()), &datagram.address,
                 &datagram.port);
     std::lock_guard lock(mutex);
-    waitingBytes += costOf(datagram.bytes.size());
-    waiting.push_back(std::move(datagram));
-    arrived.notify_one();
-    announceIfWaiting();
+    keptBytes += costOf(datagram.bytes.size());
+    kept.push_back(std::move(datagram));
+    announceIfKept();
 }
 
-// Under mutex.
-void DatagramReader::announceIfWaiting()
+bool DatagramReader::programBehind()
 {
-    if (notificationPending || waiting.empty() || !notifyWaiting)
+    std::lock_guard lock(mutex);
+    return kept.size() > PROGRAM_BACKLOG;
+}
+
+void DatagramReader::handBack()
+{
+    bool nothingKept;
+    {
+        std::lock_guard lock(mutex);
+        readingThreadHolds = false;
+        nothingKept = kept.empty();
+    }
+    // With datagrams kept, the read that takes the last of them turns to the sockets.
+    if (nothingKept)
+        QMetaObject::invokeMethod(
+            guiSide.get(), [this] { resumeDirect(); }, Qt::QueuedConnection);
+}
+
+void DatagramReader::announceIfKept()
+{
+    if (notificationPending || kept.empty() || !notifyWaiting)
         return;
     notificationPending = true;
     notifyWaiting();
-}
-
-int DatagramReader::receive(char* buffer, int size, std::uint32_t* fromAddress,
-                            std::uint16_t* fromPort, bool wait)
-{
-    std::unique_lock lock(mutex);
-    if (wait)
-        arrived.wait(lock, [this] { return !waiting.empty(); });
-    if (waiting.empty()) {
-        errno = EWOULDBLOCK;
-        return -1;
-    }
-    Datagram datagram = std::move(waiting.front());
-    waiting.pop_front();
-    waitingBytes -= costOf(datagram.bytes.size());
-    roomMade.notify_one();
-    notificationPending = false;
-    announceIfWaiting();
-    lock.unlock();
-
-    *fromAddress = datagram.address;
-    *fromPort = datagram.port;
-    int length = static_cast<int>(datagram.bytes.size());
-    int copied = length < size ? length : size;
-    if (copied > 0)
-        std::memcpy(buffer, datagram.bytes.data(), static_cast<std::size_t>(copied));
-    if (length > size) {
-        errno = EMSGSIZE;
-        return -1;
-    }
-    return length;
-}
-
-void DatagramReader::notifyReads(std::function<void()> notify)
-{
-    std::lock_guard lock(mutex);
-    notifyWaiting = std::move(notify);
-    notificationPending = false;
-    announceIfWaiting();
-}
-
-// The held datagram that arrived first on either socket, or null when none waits.
-DatagramReadAhead* DatagramReader::earliestHeld()
-{
-    lookAgainWhereNeeded();
-    DatagramReadAhead* unicast = unicastHeld.get();
-    DatagramReadAhead* broadcast = broadcastHeld.get();
-    if (broadcast == nullptr || broadcast->empty())
-        return unicast->empty() ? nullptr : unicast;
-    if (unicast->empty() || earlier(broadcast->arrival(), unicast->arrival()))
-        return broadcast;
-    return unicast;
-}
-
-// Reads merge the two sockets by arrival, so a socket whose held datagrams are used up is looked
-// at again before the other one's are handed on, unless its last look emptied it and came after
-// the look that took what the other holds: what reached it since arrived after all of that.
-// Under a flood on one socket the other is thus looked at once a batch, not once a datagram.
-void DatagramReader::lookAgainWhereNeeded()
-{
-    DatagramReadAhead* broadcast = broadcastHeld.get();
-    if (needsLook(*unicastHeld, broadcast))
-        unicastHeld->fill(++looks);
-    if (broadcast != nullptr && needsLook(*broadcast, unicastHeld.get()))
-        fillBroadcasts();
-}
-
-bool DatagramReader::needsLook(const DatagramReadAhead& batch, const DatagramReadAhead* other) const
-{
-    if (!batch.empty())
-        return false;
-    if (!batch.drained() || other == nullptr || other->empty())
-        return true;
-    return other->lastLook() > batch.lastLook();
-}
-
-// A broadcast that arrived on another interface belongs to another network: it is dropped here.
-void DatagramReader::fillBroadcasts()
-{
-    do {
-        broadcastHeld->fill(++looks);
-        broadcastHeld->keepOnly(
-            [this](unsigned arrivedOn) { return arrivedOnOwnInterface(arrivedOn); });
-    } while (broadcastHeld->empty() && !broadcastHeld->drained());
-}
-
-bool DatagramReader::arrivedOnOwnInterface(unsigned arrivedOn)
-{
-    if (arrivedOn == interfaceIndex)
-        return true;
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastInterfaceLookup < INTERFACE_LOOKUP_INTERVAL)
-        return false;
-    lastInterfaceLookup = now;
-    // Gone for now (the link is being replaced): the index stays until the address is back.
-    if (unsigned current = interfaceIndexOf(boundAddress); current != 0)
-        interfaceIndex = current;
-    return arrivedOn == interfaceIndex;
 }

@@ -1,14 +1,16 @@
-// The reading side of a bound endpoint: a thread of its own takes the datagrams from the kernel
-// as they arrive, from both sockets of the pair merged by arrival, and keeps them until the
-// program reads them. Internal to the socket stand-in: addresses and ports are in network byte
-// order, and a failure gives -1 with errno set.
+// The reading side of a bound endpoint. Internal to the socket stand-in: addresses and ports are
+// in network byte order, and a failure gives -1 with errno set.
 //
-// A socket's kernel buffer holds about a millisecond of a flood; each time the GUI thread paints
-// or waits for the display for longer than that, datagrams were lost. Read here, they wait for
-// the program instead, up to a bound.
+// While the program keeps up with the network, the GUI thread waits on the sockets itself, in
+// Qt's event loop, and reads them as the program reads: a datagram costs one wake. A socket's
+// kernel buffer holds only milliseconds of a flood, though, and each time the GUI thread paints
+// or waits for the display for longer than that, datagrams would be lost. So once a look finds
+// more waiting than one batch takes, a thread of its own takes the sockets over and keeps what
+// arrives until the program reads it, up to a bound; when the network has left it nothing to
+// catch up with for a while, it hands the sockets back. Where that thread cannot be had (a
+// process or thread limit), the GUI thread reads alone.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -17,27 +19,30 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-class DatagramReadAhead;
+class DatagramSources;
+class QObject;
+class QSocketNotifier;
 
 class DatagramReader {
 public:
-    // broadcastSocket is -1 for an endpoint bound to no unicast address; otherwise only the
-    // broadcasts that came in on the interface that holds localAddress are kept.
-    DatagramReader(int unicastSocket, int broadcastSocket, std::uint32_t localAddress,
-                   unsigned interfaceIndex);
+    // The first socket takes what is sent to localAddress, the broadcast sockets keep only what
+    // came in on the interface that holds it. Made on the GUI thread, which alone calls in.
+    DatagramReader(int unicastSocket, const std::vector<int>& broadcastSockets,
+                   std::uint32_t localAddress, unsigned interfaceIndex);
     DatagramReader(const DatagramReader&) = delete;
     DatagramReader& operator=(const DatagramReader&) = delete;
     ~DatagramReader();
 
     // Hands over the datagram that arrived first, as a read of a socket would: its length, or
-    // -1 with EMSGSIZE when it is longer than size. With wait, waits until one has arrived;
-    // otherwise gives EWOULDBLOCK when none has.
+    // -1 with EMSGSIZE when it is longer than size. With wait (only before notifyReads), waits
+    // until one has arrived; otherwise gives EWOULDBLOCK when none has.
     int receive(char* buffer, int size, std::uint32_t* fromAddress, std::uint16_t* fromPort,
                 bool wait);
 
-    // notify is called, from any thread, when a datagram is waiting and no call is outstanding,
-    // and again after each read while more wait.
+    // notify is called, on the GUI thread or the reading thread, when a datagram is waiting and
+    // no call is outstanding, and again after each read while more wait.
     void notifyReads(std::function<void()> notify);
 
 private:
@@ -47,37 +52,46 @@ private:
         std::uint16_t port;
     };
 
+    // On the GUI thread, while it holds the sockets.
+    int takeDirect(char* buffer, int size, std::uint32_t* fromAddress, std::uint16_t* fromPort,
+                   bool wait);
+    void announceDirect();
+    void onReadable();
+    void watchSockets(bool on);
+    void handOver();
+    void resumeDirect();
+
+    // On the reading thread.
     void run();
+    void readWhileBehind();
     bool awaitRoom();
     void takeArrivals();
-    void keep(DatagramReadAhead& source);
-    void announceIfWaiting();
-    DatagramReadAhead* earliestHeld();
-    void lookAgainWhereNeeded();
-    bool needsLook(const DatagramReadAhead& batch, const DatagramReadAhead* other) const;
-    void fillBroadcasts();
-    bool arrivedOnOwnInterface(unsigned arrivedOn);
+    void keep();
+    bool programBehind();
+    void handBack();
 
-    // Only the reading thread touches these.
-    int unicastSocket;
-    int broadcastSocket;
-    std::unique_ptr<DatagramReadAhead> unicastHeld;
-    std::unique_ptr<DatagramReadAhead> broadcastHeld;
-    unsigned looks = 0;
-    std::uint32_t boundAddress;
-    unsigned interfaceIndex;
-    std::chrono::steady_clock::time_point lastInterfaceLookup{};
+    // Under mutex.
+    void announceIfKept();
 
-    // Shared with the readers of the program, under mutex.
+    // Used by whichever side holds the sockets: the GUI thread, or the reading thread while
+    // readingThreadHolds.
+    std::unique_ptr<DatagramSources> sources;
+
+    // The GUI thread's own.
+    std::unique_ptr<QObject> guiSide;
+    std::vector<std::unique_ptr<QSocketNotifier>> watches;
+
+    // Shared, under mutex.
     std::mutex mutex;
-    std::condition_variable arrived;
+    std::condition_variable handedOver;
     std::condition_variable roomMade;
-    std::deque<Datagram> waiting;
-    std::size_t waitingBytes = 0;
+    std::deque<Datagram> kept;
+    std::size_t keptBytes = 0;
+    bool readingThreadHolds = false;
     bool stopping = false;
     bool notificationPending = false;
     std::function<void()> notifyWaiting;
 
-    int stopSignal;
+    int stopSignal = -1;
     std::thread reader;
 };

@@ -73,8 +73,7 @@ UdpEndpoint::~UdpEndpoint()
     // The reading thread goes before the sockets it reads.
     reader.reset();
     close(unicastSocket);
-    if (broadcastSocket >= 0)
-        close(broadcastSocket);
+    closeBroadcastSockets();
 }
 
 int UdpEndpoint::setReuseAddress(bool on)
@@ -94,39 +93,56 @@ int UdpEndpoint::bind(std::uint32_t address, std::uint16_t port)
         errno = EINVAL;
         return -1;
     }
-    if (isUnicast(address) && openBroadcastSocket(address, port) != 0)
+    if (isUnicast(address) && openBroadcastSockets(address, port) != 0)
         return -1;
     if (bindTo(unicastSocket, address, port) != 0) {
-        if (broadcastSocket >= 0)
-            closeKeepingErrno(broadcastSocket);
-        broadcastSocket = -1;
+        closeBroadcastSockets();
         return -1;
     }
     reader =
-        std::make_unique<DatagramReader>(unicastSocket, broadcastSocket, address, interfaceIndex);
+        std::make_unique<DatagramReader>(unicastSocket, broadcastSockets, address, interfaceIndex);
     if (notifyWaiting)
         reader->notifyReads(notifyWaiting);
     return 0;
 }
 
-int UdpEndpoint::openBroadcastSocket(std::uint32_t localAddress, std::uint16_t port)
+int UdpEndpoint::openBroadcastSockets(std::uint32_t localAddress, std::uint16_t port)
 {
     interfaceIndex = interfaceIndexOf(localAddress);
     if (interfaceIndex == 0) {
         errno = EADDRNOTAVAIL;
         return -1;
     }
+    std::uint32_t subnetBroadcast = subnetBroadcastOf(localAddress);
+    for (std::uint32_t broadcast : {htonl(INADDR_BROADCAST), subnetBroadcast}) {
+        if (broadcast != 0 && openBroadcastSocket(broadcast, port) != 0) {
+            closeBroadcastSockets();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int UdpEndpoint::openBroadcastSocket(std::uint32_t broadcastAddress, std::uint16_t port)
+{
     int fd = openSocket();
     if (fd < 0)
         return -1;
     setFlag(fd, SOL_SOCKET, SO_REUSEADDR, reuseAddress);
     setFlag(fd, IPPROTO_IP, IP_PKTINFO, true);
-    if (bindTo(fd, htonl(INADDR_BROADCAST), port) != 0) {
+    if (bindTo(fd, broadcastAddress, port) != 0) {
         closeKeepingErrno(fd);
         return -1;
     }
-    broadcastSocket = fd;
+    broadcastSockets.push_back(fd);
     return 0;
+}
+
+void UdpEndpoint::closeBroadcastSockets()
+{
+    for (int fd : broadcastSockets)
+        closeKeepingErrno(fd);
+    broadcastSockets.clear();
 }
 
 int UdpEndpoint::send(const char* data, int length, std::uint32_t address, std::uint16_t port)

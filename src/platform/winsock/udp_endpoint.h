@@ -3,15 +3,17 @@
 // errno set.
 //
 // Linux hands no broadcast to a socket bound to a unicast address; Winsock does. Bound to a local
-// address A, the endpoint is therefore a pair: one socket bound to A for unicast and for sending,
-// and one bound to the limited broadcast address on the same port, which keeps only the broadcasts
-// that arrived on A's interface (the own ones, looped back there, included). A read takes the
-// datagram that arrived first on either of them.
+// address A, the endpoint is therefore a group: one socket bound to A for unicast and for
+// sending, one bound to the limited broadcast address on the same port and, where A's interface
+// has a subnet broadcast address (198.18.0.255 for 198.18.0.1/24), one bound to that, each of
+// them keeping only the broadcasts that arrived on A's interface (the own ones, looped back there,
+// included). A read takes the datagram that arrived first on any of them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DatagramReader;
 
@@ -39,10 +41,12 @@ public:
 
 private:
     explicit UdpEndpoint(int socket);
-    int openBroadcastSocket(std::uint32_t localAddress, std::uint16_t port);
+    int openBroadcastSockets(std::uint32_t localAddress, std::uint16_t port);
+    int openBroadcastSocket(std::uint32_t broadcastAddress, std::uint16_t port);
+    void closeBroadcastSockets();
 
     int unicastSocket;
-    int broadcastSocket = -1;
+    std::vector<int> broadcastSockets;
     unsigned interfaceIndex = 0;
     bool reuseAddress = false;
     bool readsWait = true;
