@@ -34,7 +34,9 @@ TICK_SECONDS = 3
 TRIES = 3  # at choosing Chat for the listener
 CHAT_TEMPLATE = (227, 97)  # the chat window's size in dialog units
 RING_BUTTON = (10, 86)  # the centre of its "R" button, at (4, 80) and 12 by 12
-EVENT = re.compile(r"^(?:(height|mapped|unmapped) )?window=(\S+)(?: pid=(\d+))? ns=(\d+)(?: height=(-?\d+))?$")
+EVENT = re.compile(
+    r"^(?:(height|mapped|unmapped) )?window=(\S+)(?: pid=(\d+))? ns=(\d+)(?: height=(-?\d+))?$"
+)
 
 
 def cpu_ticks(pid):
@@ -47,7 +49,8 @@ def machine_times():
     """The machine's CPU time so far, in clock ticks: working, taken by the hypervisor for others
     (steal), and all."""
     user, nice, system, idle, iowait, irq, softirq, steal = (
-        int(value) for value in Path("/proc/stat").read_text().splitlines()[0].split()[1:9])
+        int(value) for value in Path("/proc/stat").read_text().splitlines()[0].split()[1:9]
+    )
     working = user + nice + system + irq + softirq
     return working, steal, working + steal + idle + iowait
 
@@ -57,8 +60,11 @@ def machine_shares(before, after, seconds):
     the time between them the kernel accounted at all (less when the hypervisor paused the whole
     machine)."""
     total = max(1, after[2] - before[2])
-    return {"busy": 100 * (after[0] - before[0]) / total, "steal": 100 * (after[1] - before[1]) / total,
-            "accounted": 100 * (after[2] - before[2]) / (seconds * os.cpu_count() * CLOCK_TICKS)}
+    return {
+        "busy": 100 * (after[0] - before[0]) / total,
+        "steal": 100 * (after[1] - before[1]) / total,
+        "accounted": 100 * (after[2] - before[2]) / (seconds * os.cpu_count() * CLOCK_TICKS),
+    }
 
 
 class EverySecond(threading.Thread):
@@ -75,8 +81,12 @@ class EverySecond(threading.Thread):
         before, cpu_before, at = self.sent(), machine_times(), time.monotonic()
         while not self.stopping.wait(1.0):
             now, cpu_now, then = self.sent(), machine_times(), time.monotonic()
-            self.samples.append({"frames": (now - before) / (then - at),
-                                 **machine_shares(cpu_before, cpu_now, then - at)})
+            self.samples.append(
+                {
+                    "frames": (now - before) / (then - at),
+                    **machine_shares(cpu_before, cpu_now, then - at),
+                }
+            )
             before, cpu_before, at = now, cpu_now, then
 
     def stop(self):
@@ -115,8 +125,12 @@ class WindowLog:
         """The empty list's height and one line's, from the heights seen: every list grows from
         empty one host at a time."""
         all_heights = [height for series in self.heights.values() for _, height in series]
-        steps = [later - earlier for series in self.heights.values()
-                 for (_, earlier), (_, later) in zip(series, series[1:]) if later > earlier]
+        steps = [
+            later - earlier
+            for series in self.heights.values()
+            for (_, earlier), (_, later) in zip(series, series[1:])
+            if later > earlier
+        ]
         if not all_heights or not steps:
             return None, None
         return min(all_heights), min(steps)
@@ -162,8 +176,13 @@ class Crowd:
     def x(self, *command):
         """Runs an X tool; its output, or nothing when it did not finish in time."""
         try:
-            return subprocess.run(list(map(str, command)), env=self.tool_env(), capture_output=True, text=True,
-                                  timeout=30).stdout.strip()
+            return subprocess.run(
+                list(map(str, command)),
+                env=self.tool_env(),
+                capture_output=True,
+                text=True,
+                timeout=30,
+            ).stdout.strip()
         except subprocess.TimeoutExpired:
             return ""
 
@@ -173,12 +192,18 @@ class Crowd:
         preferences.mkdir(exist_ok=True)
         # The listener starts with its hosts window hidden, so that a ring shows it.
         if number == TALKER:
-            (preferences / "quillmere.ini").write_text("[Host Window]\nX={}\nY={}\n".format(*TALKER_PLACE))
+            (preferences / "quillmere.ini").write_text(
+                "[Host Window]\nX={}\nY={}\n".format(*TALKER_PLACE)
+            )
         if number == LISTENER:
             (preferences / "quillmere.ini").write_text("[Host Window]\nHide=1\n")
         self.processes[number] = subprocess.Popen(
-            [str(TESTNET), "run", self.net, str(number), str(self.program)], env=env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_the_benchmark)
+            [str(TESTNET), "run", self.net, str(number), str(self.program)],
+            env=env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            preexec_fn=die_with_the_benchmark,
+        )
 
     def start_copies(self, numbers):
         """Starts the copies spread over one tick period, as machines on a LAN start at moments
@@ -204,9 +229,14 @@ class Crowd:
         while True:
             self.windows.read()
             now = time.time_ns()
-            behind = [n for n in numbers
-                      if self.lines_of(self.windows.height_at(self.windows.window_of(self.processes[n].pid),
-                                                              now)) != lines]
+            behind = [
+                n
+                for n in numbers
+                if self.lines_of(
+                    self.windows.height_at(self.windows.window_of(self.processes[n].pid), now)
+                )
+                != lines
+            ]
             if not behind or time.monotonic() > deadline:
                 return behind
             time.sleep(0.5)
@@ -227,26 +257,41 @@ class Crowd:
         """Starts map_watch for a window title; call the result for (moment mapped, window),
         (0, "0x0") when none came. Searching the desktop's windows by title asks the X server about
         each of them and takes seconds with two hundred copies; the watch is told of the map."""
-        watch = subprocess.Popen(["chrt", "-f", "50", str(self.tools / "map_watch"), title, str(timeout_s * 1000)],
-                                 env=self.tool_env(), stdout=subprocess.PIPE, text=True)
+        watch = subprocess.Popen(
+            ["chrt", "-f", "50", str(self.tools / "map_watch"), title, str(timeout_s * 1000)],
+            env=self.tool_env(),
+            stdout=subprocess.PIPE,
+            text=True,
+        )
         watch.stdout.readline()
 
         def outcome():
-            found = re.search(r"mapped=(\d+) window=(\S+)", watch.communicate(timeout=timeout_s + 10)[0])
+            found = re.search(
+                r"mapped=(\d+) window=(\S+)", watch.communicate(timeout=timeout_s + 10)[0]
+            )
             return int(found.group(1)), found.group(2)
+
         return outcome
 
     def popup_of(self, pid):
         """A popup menu is a window of its own on the root, named after the program: its
         geometry (width, height, x, y) once the process has one on the screen. The window exists
         before it is mapped, and a click then would fall through to the list beneath."""
+
         def find():
             for line in self.x("xwininfo", "-root", "-children").splitlines():
-                found = re.match(r'^\s*(0x[0-9a-f]+) "quillmere": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
-                if (found and int(found.group(2)) > 1 and self.x("xdotool", "getwindowpid", found.group(1)) == str(pid)
-                        and "IsViewable" in self.x("xwininfo", "-id", found.group(1))):
+                found = re.match(
+                    r'^\s*(0x[0-9a-f]+) "quillmere": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line
+                )
+                if (
+                    found
+                    and int(found.group(2)) > 1
+                    and self.x("xdotool", "getwindowpid", found.group(1)) == str(pid)
+                    and "IsViewable" in self.x("xwininfo", "-id", found.group(1))
+                ):
                     return tuple(int(value) for value in found.groups()[1:])
             return None
+
         return find
 
     def open_chat(self):
@@ -262,7 +307,16 @@ class Crowd:
         # a list full with hosts left out is refilled for every presence of one of them, and a
         # refill between the click and the host menu's reading of the selection clears it.
         for tries in range(1, TRIES + 1):
-            self.x("xdotool", "mousemove", "--window", talker_window, 40, empty // 2 + line + line // 2, "click", 1)
+            self.x(
+                "xdotool",
+                "mousemove",
+                "--window",
+                talker_window,
+                40,
+                empty // 2 + line + line // 2,
+                "click",
+                1,
+            )
             menu = self.await_window(self.popup_of(talker_pid), timeout=20)
             if menu is None:
                 self.x("xdotool", "key", "Escape")
@@ -291,8 +345,11 @@ class Crowd:
         self.x("xdotool", "key", "Return")
         mapped, window = shown()
         owner = int(self.x("xdotool", "getwindowpid", window) or 0) if mapped else 0
-        return {"ms": (mapped - sent) / 1e6 if mapped else None, "at_listener": owner == listener_pid,
-                "tries": tries}
+        return {
+            "ms": (mapped - sent) / 1e6 if mapped else None,
+            "at_listener": owner == listener_pid,
+            "tries": tries,
+        }
 
     def ring(self):
         """Clicks the "R" button of the talker's chat window; returns the ms to the listener's
@@ -320,23 +377,46 @@ class Crowd:
 
     def frames_into_bridge(self):
         """All frames the hosts have sent into the bridge so far: its ports' receive counters."""
-        links = json.loads(subprocess.run(["ip", "-n", f"{self.net}-sw", "-s", "-j", "link", "show"],
-                                          capture_output=True, text=True, check=True).stdout)
-        return sum(link["stats64"]["rx"]["packets"] for link in links if re.fullmatch(r"h\d+n1", link["ifname"]))
+        links = json.loads(
+            subprocess.run(
+                ["ip", "-n", f"{self.net}-sw", "-s", "-j", "link", "show"],
+                capture_output=True,
+                text=True,
+                check=True,
+            ).stdout
+        )
+        return sum(
+            link["stats64"]["rx"]["packets"]
+            for link in links
+            if re.fullmatch(r"h\d+n1", link["ifname"])
+        )
 
     def datagram_counters(self):
         """Per copy: the datagrams its host read, and those dropped at its full socket."""
         return {n: udp_counters(f"{self.net}-{n}") for n in self.processes}
 
     def neighbour_entries(self):
-        return sum(len(subprocess.run(["ip", "-n", f"{self.net}-{n}", "neigh", "show"], capture_output=True,
-                                      text=True).stdout.splitlines()) for n in range(1, self.copies + 1))
+        return sum(
+            len(
+                subprocess.run(
+                    ["ip", "-n", f"{self.net}-{n}", "neigh", "show"], capture_output=True, text=True
+                ).stdout.splitlines()
+            )
+            for n in range(1, self.copies + 1)
+        )
 
     def run(self):
         self.desktop = Desktop(self.folder, SCREEN, SERVER_OPTIONS, DESKTOP_NICENESS)
         began = time.monotonic()
-        subprocess.run([str(TESTNET), "up", self.net, *(COPY_NAME.format(n) for n in range(1, self.copies + 1))],
-                       check=True)
+        subprocess.run(
+            [
+                str(TESTNET),
+                "up",
+                self.net,
+                *(COPY_NAME.format(n) for n in range(1, self.copies + 1)),
+            ],
+            check=True,
+        )
         log(f"crowd: {self.copies} hosts up in {time.monotonic() - began:.1f} s")
         # How busy the machine is without the crowd: it is shared.
         before, at = machine_times(), time.monotonic()
@@ -344,9 +424,13 @@ class Crowd:
         self.machine_before = machine_shares(before, machine_times(), time.monotonic() - at)
         # Real-time priority: the heights are stamped when the watch reads them, and two hundred
         # copies keep the machine busy.
-        self.watch = subprocess.Popen(["chrt", "-f", "50", str(self.tools / "height_watch"), "Net Hosts"],
-                                      env=self.tool_env(), stdin=subprocess.PIPE,
-                                      stdout=self.windows.path.open("w"), preexec_fn=die_with_the_benchmark)
+        self.watch = subprocess.Popen(
+            ["chrt", "-f", "50", str(self.tools / "height_watch"), "Net Hosts"],
+            env=self.tool_env(),
+            stdin=subprocess.PIPE,
+            stdout=self.windows.path.open("w"),
+            preexec_fn=die_with_the_benchmark,
+        )
         while "ready" not in self.windows.path.read_text():
             time.sleep(0.05)
         # The first copies hear only each other before the rest start, so that their tables hold
@@ -361,15 +445,24 @@ class Crowd:
         how many lists were still short when the wait ended, and what the desktop spent."""
         if not numbers:
             return {"copies": 0}
-        desktop = {process.args[0]: (process.pid, cpu_ticks(process.pid)) for process in self.desktop.processes}
+        desktop = {
+            process.args[0]: (process.pid, cpu_ticks(process.pid))
+            for process in self.desktop.processes
+        }
         begun = time.monotonic()
         self.start_copies(numbers)
         shown = [n for n in self.processes if n != LISTENER]
         short = self.await_lines(shown, self.expected_lines(), timeout=timeout)
         seconds = time.monotonic() - begun
-        growth = {"copies": len(numbers), "seconds": seconds, "short": len(short),
-                  "desktop_cpu_percent": {name: 100 * (cpu_ticks(pid) - before) / CLOCK_TICKS / seconds
-                                          for name, (pid, before) in desktop.items()}}
+        growth = {
+            "copies": len(numbers),
+            "seconds": seconds,
+            "short": len(short),
+            "desktop_cpu_percent": {
+                name: 100 * (cpu_ticks(pid) - before) / CLOCK_TICKS / seconds
+                for name, (pid, before) in desktop.items()
+            },
+        }
         log(f"crowd: {len(self.processes)} copies started, lists grown: {growth}")
         return growth
 
@@ -378,7 +471,10 @@ class Crowd:
         start_ns = time.time_ns()
         start = time.monotonic()
         ticks = {n: cpu_ticks(pid) for n, pid in pids.items()}
-        desktop = {process.args[0]: (process.pid, cpu_ticks(process.pid)) for process in self.desktop.processes}
+        desktop = {
+            process.args[0]: (process.pid, cpu_ticks(process.pid))
+            for process in self.desktop.processes
+        }
         datagrams = self.datagram_counters()
         every_second = EverySecond(self.frames_into_bridge)
         every_second.start()
@@ -393,25 +489,50 @@ class Crowd:
         elapsed = time.monotonic() - start
         end_ns = time.time_ns()
         ticks = {n: cpu_ticks(pid) - ticks[n] for n, pid in pids.items()}
-        desktop = {name: 100 * (cpu_ticks(pid) - before) / CLOCK_TICKS / elapsed
-                   for name, (pid, before) in desktop.items()}
-        datagrams = {n: {key: value - datagrams[n][key] for key, value in counters.items()}
-                     for n, counters in self.datagram_counters().items()}
+        desktop = {
+            name: 100 * (cpu_ticks(pid) - before) / CLOCK_TICKS / elapsed
+            for name, (pid, before) in desktop.items()
+        }
+        datagrams = {
+            n: {key: value - datagrams[n][key] for key, value in counters.items()}
+            for n, counters in self.datagram_counters().items()
+        }
         memory = {n: memory_of(pid) for n, pid in pids.items()}
         alive = sum(process.poll() is None for process in self.processes.values())
         threads = sum(len(list(Path(f"/proc/{pid}/task").iterdir())) for pid in pids.values())
-        copies = [dict(copy=n, cpu_percent=100 * ticks[n] / CLOCK_TICKS / elapsed, **memory[n],
-                       read_per_s=datagrams[n]["InDatagrams"] / elapsed, dropped=datagrams[n]["RcvbufErrors"],
-                       sent_per_s=datagrams[n]["OutDatagrams"] / elapsed,
-                       **self.list_record(pids[n], start_ns, end_ns)) for n in pids]
+        copies = [
+            dict(
+                copy=n,
+                cpu_percent=100 * ticks[n] / CLOCK_TICKS / elapsed,
+                **memory[n],
+                read_per_s=datagrams[n]["InDatagrams"] / elapsed,
+                dropped=datagrams[n]["RcvbufErrors"],
+                sent_per_s=datagrams[n]["OutDatagrams"] / elapsed,
+                **self.list_record(pids[n], start_ns, end_ns),
+            )
+            for n in pids
+        ]
         sent = sum(counters["OutDatagrams"] for counters in datagrams.values())
         empty, line = self.windows.read().scale()
-        return {"copies": self.copies, "seconds": elapsed, "alive": alive, "expected_lines": self.expected_lines(),
-                "empty_height": empty, "line_height": line, "copy_results": copies, "chat": chat, "ring": ring,
-                "sent_per_s": sent / elapsed,
-                "threads": threads, "neighbour_entries": self.neighbour_entries(), "desktop_cpu_percent": desktop,
-                "load_average": os.getloadavg()[0], "machine_before": self.machine_before, "growth": self.growth,
-                "each_second": every_second.samples}
+        return {
+            "copies": self.copies,
+            "seconds": elapsed,
+            "alive": alive,
+            "expected_lines": self.expected_lines(),
+            "empty_height": empty,
+            "line_height": line,
+            "copy_results": copies,
+            "chat": chat,
+            "ring": ring,
+            "sent_per_s": sent / elapsed,
+            "threads": threads,
+            "neighbour_entries": self.neighbour_entries(),
+            "desktop_cpu_percent": desktop,
+            "load_average": os.getloadavg()[0],
+            "machine_before": self.machine_before,
+            "growth": self.growth,
+            "each_second": every_second.samples,
+        }
 
     def list_record(self, pid, start_ns, end_ns):
         """How many lines the copy's hosts list showed when the run began, the fewest and most
@@ -424,8 +545,20 @@ class Crowd:
         changes = sum(1 for earlier, later in zip(heights, heights[1:]) if later != earlier)
         lines = [self.lines_of(height) for height in heights]
         # When in the run each change came (s) and how many lines the list then showed.
-        timeline = [(round((at - start_ns) / 1e9, 3), self.lines_of(height)) for at, height in series
-                    if start_ns < at <= end_ns] if changes else []
-        return {"lines_at_start": self.lines_of(at_start), "fewest_lines": min(lines, default=None),
-                "most_lines": max(lines, default=None), "height_changes": changes,
-                "shown_from_start": at_start is not None, "timeline": timeline}
+        timeline = (
+            [
+                (round((at - start_ns) / 1e9, 3), self.lines_of(height))
+                for at, height in series
+                if start_ns < at <= end_ns
+            ]
+            if changes
+            else []
+        )
+        return {
+            "lines_at_start": self.lines_of(at_start),
+            "fewest_lines": min(lines, default=None),
+            "most_lines": max(lines, default=None),
+            "height_changes": changes,
+            "shown_from_start": at_start is not None,
+            "timeline": timeline,
+        }

@@ -17,16 +17,22 @@ MAPPING_KINDS = (
     ("Qt libraries", r"/libQt6"),
     ("Qt plugins", r"/qt6/plugins/"),
     ("ICU, Qt Core's Unicode and locale tables", r"/libicu"),
-    ("sound: PulseAudio, libcanberra and the codecs they load",
-     r"/(libpulse|pulseaudio/|libcanberra|libsndfile|libvorbis|libFLAC|libogg|libopus|libmpg123"
-     r"|libmp3lame|libasyncns|libtdb|libltdl)"),
+    (
+        "sound: PulseAudio, libcanberra and the codecs they load",
+        r"/(libpulse|pulseaudio/|libcanberra|libsndfile|libvorbis|libFLAC|libogg|libopus|libmpg123"
+        r"|libmp3lame|libasyncns|libtdb|libltdl)",
+    ),
     ("OpenGL dispatch, linked by Qt Gui", r"/lib(GL|EGL|OpenGL)"),
     ("X11, xcb and xkbcommon", r"/lib(X|xcb|xkbcommon|ICE|SM)"),
-    ("text rendering: FreeType, HarfBuzz, fontconfig and their decoders",
-     r"/lib(freetype|harfbuzz|fontconfig|graphite2|png|brotli|expat|z\.|md4c)"),
+    (
+        "text rendering: FreeType, HarfBuzz, fontconfig and their decoders",
+        r"/lib(freetype|harfbuzz|fontconfig|graphite2|png|brotli|expat|z\.|md4c)",
+    ),
     ("fonts and the fontconfig caches", r"^/usr/share/fonts/|^/var/cache/fontconfig/"),
-    ("glib, D-Bus, systemd and their helpers",
-     r"/lib(glib|dbus|systemd|pcre2|gcrypt|gpg-error|lz4|lzma|zstd|cap\.|b2\.|gomp|double-conv|bsd|md\.)"),
+    (
+        "glib, D-Bus, systemd and their helpers",
+        r"/lib(glib|dbus|systemd|pcre2|gcrypt|gpg-error|lz4|lzma|zstd|cap\.|b2\.|gomp|double-conv|bsd|md\.)",
+    ),
     ("C and C++ runtime", r"/(libc\.|libstdc\+\+|libm\.|libgcc_s|ld-linux|libpthread)"),
     ("other libraries", r"\.so"),
     ("heap", r"^\[heap\]$"),
@@ -41,8 +47,12 @@ MAPPING_HEADER = re.compile(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$")
 
 def figures_of(fields):
     """KiB resident, private, proportional and anonymous, from smaps fields."""
-    return {"rss_kib": fields["Rss"], "private_kib": fields["Private_Clean"] + fields["Private_Dirty"],
-            "pss_kib": fields["Pss"], "anonymous_kib": fields["Anonymous"]}
+    return {
+        "rss_kib": fields["Rss"],
+        "private_kib": fields["Private_Clean"] + fields["Private_Dirty"],
+        "pss_kib": fields["Pss"],
+        "anonymous_kib": fields["Anonymous"],
+    }
 
 
 def smaps_fields(lines, into):

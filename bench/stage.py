@@ -50,8 +50,12 @@ def read_line_with(process, prefix, timeout=15):
 def udp_counters(namespace):
     """The UDP counters of a network namespace: InDatagrams counts the datagrams read,
     RcvbufErrors those dropped at a full socket."""
-    text = subprocess.run(["ip", "netns", "exec", namespace, "cat", "/proc/net/snmp"], capture_output=True,
-                          text=True, check=True).stdout
+    text = subprocess.run(
+        ["ip", "netns", "exec", namespace, "cat", "/proc/net/snmp"],
+        capture_output=True,
+        text=True,
+        check=True,
+    ).stdout
     names, values = [line.split()[1:] for line in text.splitlines() if line.startswith("Udp:")][:2]
     return dict(zip(names, map(int, values)))
 
@@ -77,9 +81,23 @@ class Desktop:
             os.nice(niceness)
 
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
-                                 *server_options], pass_fds=[write_end], preexec_fn=setup,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb = subprocess.Popen(
+            [
+                "Xvfb",
+                "-displayfd",
+                str(write_end),
+                "-screen",
+                "0",
+                screen,
+                "-nolisten",
+                "tcp",
+                *server_options,
+            ],
+            pass_fds=[write_end],
+            preexec_fn=setup,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         os.close(write_end)
         self.processes.append(xvfb)
         with os.fdopen(read_end) as numbers:
@@ -87,17 +105,34 @@ class Desktop:
         home = folder / "desktop-home"
         home.mkdir()
         env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
-        self.processes.append(subprocess.Popen(["icewm"], env=env, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL, preexec_fn=setup))
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
-                                f"--address=unix:path={folder}/session-bus"],
-                               stdout=subprocess.PIPE, text=True, stderr=subprocess.DEVNULL,
-                               preexec_fn=die_with_the_benchmark)
+        self.processes.append(
+            subprocess.Popen(
+                ["icewm"],
+                env=env,
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+                preexec_fn=setup,
+            )
+        )
+        bus = subprocess.Popen(
+            [
+                "dbus-daemon",
+                "--session",
+                "--nofork",
+                "--print-address",
+                f"--address=unix:path={folder}/session-bus",
+            ],
+            stdout=subprocess.PIPE,
+            text=True,
+            stderr=subprocess.DEVNULL,
+            preexec_fn=die_with_the_benchmark,
+        )
         self.processes.append(bus)
         self.bus = bus.stdout.readline().strip()
         for _ in range(200):
-            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
-                                  text=True).stdout
+            tree = subprocess.run(
+                ["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True
+            ).stdout
             if "TrayPane" in tree:
                 break
             time.sleep(0.025)
@@ -110,9 +145,15 @@ class Desktop:
             folder.mkdir(exist_ok=True)
             folder.chmod(0o700)
         keep = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL", "TERM")}
-        return dict(keep, DISPLAY=self.display, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-                    XDG_RUNTIME_DIR=str(runtime), DBUS_SESSION_BUS_ADDRESS=self.bus,
-                    NO_AT_BRIDGE="1")
+        return dict(
+            keep,
+            DISPLAY=self.display,
+            HOME=str(home),
+            XDG_CONFIG_HOME=str(home / ".config"),
+            XDG_RUNTIME_DIR=str(runtime),
+            DBUS_SESSION_BUS_ADDRESS=self.bus,
+            NO_AT_BRIDGE="1",
+        )
 
     def close(self):
         for process in reversed(self.processes):

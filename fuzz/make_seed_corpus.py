@@ -9,8 +9,7 @@ CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
 
 PRESENCE, CHAT, RING, INFO_REQUEST, INFO_REPLY = 0, 1, 2, 12, 13
 OWN_NAME = b"quill-fuzz"
-REPORT = (b"On since\tMonday, 1 January 2024 10:00:00\n"
-          b"Operating system\tLinux 6.1.0\n")
+REPORT = b"On since\tMonday, 1 January 2024 10:00:00\n" b"Operating system\tLinux 6.1.0\n"
 
 
 def datagram(kind, name, payload=b""):
@@ -38,11 +37,15 @@ def dispatch_seeds():
         "ring": known(b"ALPHA", datagram(RING, b"ALPHA")),
         "info-request": known(b"ALPHA", datagram(INFO_REQUEST, b"ALPHA")),
         "info-reply": known(b"ALPHA", datagram(INFO_REPLY, b"ALPHA", REPORT)),
-        "info-own": known(OWN_NAME, datagram(INFO_REQUEST, OWN_NAME),
-                          datagram(INFO_REPLY, OWN_NAME, REPORT)),
-        "unknown-type": known(b"ALPHA", datagram(7, b"ALPHA", b"text"),
-                              datagram(255, b"ALPHA", b"text")),
-        "fifteen-character-name": known(b"fifteen-chars-x", datagram(CHAT, b"fifteen-chars-x", b"hi")),
+        "info-own": known(
+            OWN_NAME, datagram(INFO_REQUEST, OWN_NAME), datagram(INFO_REPLY, OWN_NAME, REPORT)
+        ),
+        "unknown-type": known(
+            b"ALPHA", datagram(7, b"ALPHA", b"text"), datagram(255, b"ALPHA", b"text")
+        ),
+        "fifteen-character-name": known(
+            b"fifteen-chars-x", datagram(CHAT, b"fifteen-chars-x", b"hi")
+        ),
         "sixteen-character-name": record(datagram(PRESENCE, b"sixteen-chars-xy")),
         "empty-name": record(datagram(PRESENCE, b"")),
         "no-terminator": record(bytes([PRESENCE]) + b"ALPHA"),
@@ -52,13 +55,18 @@ def dispatch_seeds():
         "fills-the-buffer": known(b"ALPHA", datagram(CHAT, b"ALPHA", b"x" * (2048 - 7))),
         "too-long": known(b"ALPHA", datagram(CHAT, b"ALPHA", b"x" * 3000)),
         "two-addresses": record(datagram(PRESENCE, b"ALPHA"), 0)
-        + record(datagram(PRESENCE, b"ALPHA"), 1) + record(datagram(INFO_REQUEST, b"ALPHA"), 2),
+        + record(datagram(PRESENCE, b"ALPHA"), 1)
+        + record(datagram(INFO_REQUEST, b"ALPHA"), 2),
         "expiry": record(datagram(PRESENCE, b"ALPHA"), tick=True)
         + record(datagram(PRESENCE, b"BRAVO"), 1, tick=True)
-        + record(datagram(PRESENCE, b"BRAVO"), 1, tick=True) + record(datagram(CHAT, b"ALPHA", b"late")),
-        "many-hosts": b"".join(record(datagram(PRESENCE, b"host-%02d" % i), i % 4) for i in range(70)),
-        "many-chats": b"".join(known(b"peer-%02d" % i, datagram(CHAT, b"peer-%02d" % i, b"hi"))
-                               for i in range(66)),
+        + record(datagram(PRESENCE, b"BRAVO"), 1, tick=True)
+        + record(datagram(CHAT, b"ALPHA", b"late")),
+        "many-hosts": b"".join(
+            record(datagram(PRESENCE, b"host-%02d" % i), i % 4) for i in range(70)
+        ),
+        "many-chats": b"".join(
+            known(b"peer-%02d" % i, datagram(CHAT, b"peer-%02d" % i, b"hi")) for i in range(66)
+        ),
         "case-differs": known(b"Alpha", datagram(CHAT, b"Alpha", b"one"))
         + known(b"ALPHA", datagram(CHAT, b"ALPHA", b"two")),
     }
@@ -111,8 +119,12 @@ def chat_seeds():
 
 
 def main():
-    for target, seeds in (("datagram_dispatch", dispatch_seeds()), ("profile_file", profile_seeds()),
-                          ("report_items", report_seeds()), ("chat_text", chat_seeds())):
+    for target, seeds in (
+        ("datagram_dispatch", dispatch_seeds()),
+        ("profile_file", profile_seeds()),
+        ("report_items", report_seeds()),
+        ("chat_text", chat_seeds()),
+    ):
         folder = CORPUS / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in seeds.items():

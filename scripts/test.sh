@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; ends with "N passed, N failed,
 # N skipped", counted from the JUnit reports that ctest writes. The formatting of the C++ files
-# is checked first and counts as one test. The suite then runs twice: in the ordinary build, and
-# in the sanitizer build (clang with AddressSanitizer and UndefinedBehaviorSanitizer), which also
-# runs each fuzz target briefly; the last line counts all of it.
+# and the layout and lint of the Python files are checked first and count as one test each. The
+# suite then runs twice: in the ordinary build, and in the sanitizer build (clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz target briefly; the
+# last line counts all of it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test || exit 1
@@ -60,12 +61,14 @@ run_suite() {
     skipped=$((skipped + suite_skipped))
 }
 
-if "$root/scripts/check-format.sh"; then
-    passed=$((passed + 1))
-else
-    failed=$((failed + 1))
-    status=1
-fi
+for check in check-format.sh check-python.sh; do
+    if "$root/scripts/$check"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        status=1
+    fi
+done
 if BUILD_DIR=$build_dir "$root/scripts/build.sh"; then
     run_suite "$build_dir"
 else

@@ -17,7 +17,6 @@ cannot run here (not root, a tool missing).
 """
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -72,17 +71,21 @@ def private_environment():
     }
     runtime = os.path.join(folder, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    environment.update(HOME=folder, XDG_RUNTIME_DIR=runtime,
-                       XDG_CONFIG_HOME=os.path.join(folder, "config"))
+    environment.update(
+        HOME=folder, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(folder, "config")
+    )
     return environment
 
 
 def start_display(environment):
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                               "-screen", "0", "1024x768x24"], pass_fds=(write_end,),
-                              env=environment, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+        pass_fds=(write_end,),
+        env=environment,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     started.append(server)
     os.close(write_end)
     with os.fdopen(read_end) as numbers:
@@ -94,9 +97,12 @@ def start_display(environment):
 
 def start_session_bus(environment):
     address = "unix:path=" + os.path.join(folder, "session-bus")
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--address=" + address,
-                            "--print-address=1"], env=environment, stdout=subprocess.PIPE,
-                           text=True)
+    bus = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--address=" + address, "--print-address=1"],
+        env=environment,
+        stdout=subprocess.PIPE,
+        text=True,
+    )
     started.append(bus)
     if not bus.stdout.readline().strip():
         skip("dbus-daemon did not start")
@@ -183,12 +189,29 @@ def start_orca(environment):
     debug_file = os.path.join(folder, "orca-debug.out")
     prefs = os.path.join(folder, "orca-prefs")
     os.makedirs(prefs, exist_ok=True)
-    orca = subprocess.Popen(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
-                             "/usr/bin/python3", "-c", ORCA,
-                             "--debug-file", debug_file, "--user-prefs", prefs,
-                             "--disable", "speech", "--disable", "braille"],
-                            env=environment, stdout=subprocess.DEVNULL,
-                            stderr=open(os.path.join(folder, "orca.log"), "w"))
+    orca = subprocess.Popen(
+        [
+            "unshare",
+            "--pid",
+            "--fork",
+            "--mount-proc",
+            "--kill-child",
+            "/usr/bin/python3",
+            "-c",
+            ORCA,
+            "--debug-file",
+            debug_file,
+            "--user-prefs",
+            prefs,
+            "--disable",
+            "speech",
+            "--disable",
+            "braille",
+        ],
+        env=environment,
+        stdout=subprocess.DEVNULL,
+        stderr=open(os.path.join(folder, "orca.log"), "w"),
+    )
     started.append(orca)
     if not pump(60, lambda: "Starting ATSPI registry" in orca_said_all(debug_file)):
         with open(os.path.join(folder, "orca.log")) as log:
@@ -211,8 +234,13 @@ def spoken(debug_file):
 
 
 def keyboard_window(environment):
-    found = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=environment,
-                           capture_output=True, text=True, timeout=20)
+    found = subprocess.run(
+        ["xdotool", "getwindowfocus", "getwindowname"],
+        env=environment,
+        capture_output=True,
+        text=True,
+        timeout=20,
+    )
     return found.stdout.strip()
 
 
@@ -254,9 +282,11 @@ def named(window, name):
 
 def expect_control(window, name, roles):
     found = named(window, name)
-    check(any(node.getRole() in roles for node in found),
-          f"{window.name!r} holds {name!r} as {[str(r) for r in roles]}"
-          f" (found {[str(node.getRole()) for node in found]})")
+    check(
+        any(node.getRole() in roles for node in found),
+        f"{window.name!r} holds {name!r} as {[str(r) for r in roles]}"
+        f" (found {[str(node.getRole()) for node in found]})",
+    )
 
 
 def ask(peer, request):
@@ -266,16 +296,22 @@ def ask(peer, request):
 
 def host_menu_open():
     try:
-        return any(w is not None and w.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU)
-                   and named(w, "Info") for w in children(application()))
+        return any(
+            w is not None
+            and w.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU)
+            and named(w, "Info")
+            for w in children(application())
+        )
     except GLib.Error:  # a window that went while it was looked at
         return False
 
 
 def dialog_opened(title):
     """The window of that title once it is in the tree, checked to be a dialog."""
-    if not check(pump(10, lambda: window_titled(application(), title) is not None),
-                 f"{title!r} is in the tree"):
+    if not check(
+        pump(10, lambda: window_titled(application(), title) is not None),
+        f"{title!r} is in the tree",
+    ):
         return None
     window = window_titled(application(), title)
     check(window.getRole() == pyatspi.ROLE_DIALOG, f"{title!r} is a dialog ({window.getRole()})")
@@ -283,10 +319,14 @@ def dialog_opened(title):
 
 
 def expect_spoken(debug_file, text, environment):
-    check(pump(20, lambda: any(text in line for line in spoken(debug_file))),
-          f"Orca said {text!r} (said {spoken(debug_file)[-3:]})")
-    check(keyboard_window(environment) == "Elsewhere",
-          f"the keyboard stayed in the other program's window ({keyboard_window(environment)!r})")
+    check(
+        pump(20, lambda: any(text in line for line in spoken(debug_file))),
+        f"Orca said {text!r} (said {spoken(debug_file)[-3:]})",
+    )
+    check(
+        keyboard_window(environment) == "Elsewhere",
+        f"the keyboard stayed in the other program's window ({keyboard_window(environment)!r})",
+    )
 
 
 def main():
@@ -312,27 +352,42 @@ def main():
             pass
 
     pyatspi.Registry.registerEventListener(on_shown, "object:state-changed:showing")
-    pyatspi.Registry.registerEventListener(on_move, "focus:", "object:state-changed:focused",
-                                           "object:selection-changed",
-                                           "object:state-changed:selected")
+    pyatspi.Registry.registerEventListener(
+        on_move,
+        "focus:",
+        "object:state-changed:focused",
+        "object:selection-changed",
+        "object:state-changed:selected",
+    )
     # Asking for the desktop starts the accessibility bus and its registry, so that they are
     # up before Orca and the program look for them.
     application()
     orca_debug = start_orca(environment)
 
-    elsewhere = subprocess.Popen(["/usr/bin/python3", "-c", ELSEWHERE], env=environment,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    elsewhere = subprocess.Popen(
+        ["/usr/bin/python3", "-c", ELSEWHERE],
+        env=environment,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     started.append(elsewhere)
 
-    subprocess.run([testnet, "up", net, "ALPHA", "BRAVO"], check=True,
-                   stderr=subprocess.DEVNULL)
+    subprocess.run([testnet, "up", net, "ALPHA", "BRAVO"], check=True, stderr=subprocess.DEVNULL)
     # No switch that keeps Qt's accessibility on: Orca asks for it, as on a desktop.
     program_environment = dict(environment, QT_QPA_PLATFORM="xcb")
-    alpha = subprocess.Popen([testnet, "run", net, "1", program], env=program_environment,
-                             stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "alpha.log"), "w"))
+    alpha = subprocess.Popen(
+        [testnet, "run", net, "1", program],
+        env=program_environment,
+        stdout=subprocess.DEVNULL,
+        stderr=open(os.path.join(folder, "alpha.log"), "w"),
+    )
     started.append(alpha)
-    peer = subprocess.Popen([testnet, "run", net, "2", "python3", "-c", PEER],
-                            stdin=subprocess.PIPE, text=True, env=environment)
+    peer = subprocess.Popen(
+        [testnet, "run", net, "2", "python3", "-c", PEER],
+        stdin=subprocess.PIPE,
+        text=True,
+        env=environment,
+    )
     started.append(peer)
 
     if not check(pump(60, lambda: application() is not None), "the program is on the bus"):
@@ -340,17 +395,22 @@ def main():
             print(log.read()[-2000:])
         return
     app = application()
-    check(pump(15, lambda: window_titled(application(), "Net Hosts") is not None),
-          "the hosts window is in the tree")
+    check(
+        pump(15, lambda: window_titled(application(), "Net Hosts") is not None),
+        "the hosts window is in the tree",
+    )
     hosts = window_titled(app, "Net Hosts")
     check(hosts.getRole() == pyatspi.ROLE_FRAME, f"the hosts window is a frame ({hosts.getRole()})")
     expect_control(hosts, "Hosts", [pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX])
-    check(pump(10, lambda: any(n.name == "BRAVO" for n in descendants(hosts))),
-          "BRAVO is listed")
+    check(pump(10, lambda: any(n.name == "BRAVO" for n in descendants(hosts))), "BRAVO is listed")
 
     # The user types in another program's window while the peer's lines come in.
-    subprocess.run(["xdotool", "search", "--sync", "--name", "^Elsewhere$", "windowfocus",
-                    "--sync"], env=environment, timeout=20, stdout=subprocess.DEVNULL)
+    subprocess.run(
+        ["xdotool", "search", "--sync", "--name", "^Elsewhere$", "windowfocus", "--sync"],
+        env=environment,
+        timeout=20,
+        stdout=subprocess.DEVNULL,
+    )
 
     ask(peer, "chat")
     chat = dialog_opened("Chat Window (BRAVO)")
@@ -359,14 +419,18 @@ def main():
         expect_control(chat, "Message", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY])
         expect_control(chat, "Send", [pyatspi.ROLE_PUSH_BUTTON])
         expect_control(chat, "Ring", [pyatspi.ROLE_PUSH_BUTTON])
-    check(pump(5, lambda: "BRAVO: hello ALPHA" in notifications),
-          f"the chat line was shown as a notification ({notifications})")
+    check(
+        pump(5, lambda: "BRAVO: hello ALPHA" in notifications),
+        f"the chat line was shown as a notification ({notifications})",
+    )
     expect_spoken(orca_debug, "BRAVO: hello ALPHA", environment)
 
     moves.clear()
     ask(peer, "ring")
-    check(pump(5, lambda: "BRAVO rings" in notifications),
-          f"the ring was shown as a notification ({notifications})")
+    check(
+        pump(5, lambda: "BRAVO rings" in notifications),
+        f"the ring was shown as a notification ({notifications})",
+    )
     expect_spoken(orca_debug, "BRAVO rings", environment)
     pump(2)
     check(not moves, f"the flashing raised no focus or selection events ({moves})")
@@ -377,55 +441,137 @@ def main():
     line = named(hosts, "BRAVO")[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
     # The chat window that BRAVO's line opened may lie over the hosts window: there is no window
     # manager here to keep the hosts window on top.
-    geometry = subprocess.run(["xdotool", "search", "--name", "^Net Hosts$", "windowraise",
-                               "getwindowgeometry", "--shell"],
-                              env=environment, timeout=20, capture_output=True, text=True).stdout
+    geometry = subprocess.run(
+        [
+            "xdotool",
+            "search",
+            "--name",
+            "^Net Hosts$",
+            "windowraise",
+            "getwindowgeometry",
+            "--shell",
+        ],
+        env=environment,
+        timeout=20,
+        capture_output=True,
+        text=True,
+    ).stdout
     place = dict(item.split("=") for item in geometry.split())
-    subprocess.run(["xdotool", "mousemove", "--sync", str(int(place["X"]) + line.x + line.width // 2),
-                    str(int(place["Y"]) + line.y + line.height // 2), "click", "1"], env=environment, timeout=20)
+    subprocess.run(
+        [
+            "xdotool",
+            "mousemove",
+            "--sync",
+            str(int(place["X"]) + line.x + line.width // 2),
+            str(int(place["Y"]) + line.y + line.height // 2),
+            "click",
+            "1",
+        ],
+        env=environment,
+        timeout=20,
+    )
     if check(pump(10, host_menu_open), "the host menu opened for BRAVO"):
         subprocess.run(["xdotool", "key", "Up", "Return"], env=environment, timeout=20)
     pump(1)
     # The user goes back to typing elsewhere while the report is on its way.
-    subprocess.run(["xdotool", "search", "--sync", "--name", "^Elsewhere$", "windowfocus",
-                    "--sync"], env=environment, timeout=20, stdout=subprocess.DEVNULL)
+    subprocess.run(
+        ["xdotool", "search", "--sync", "--name", "^Elsewhere$", "windowfocus", "--sync"],
+        env=environment,
+        timeout=20,
+        stdout=subprocess.DEVNULL,
+    )
     ask(peer, "info")
     info = dialog_opened("Info Window (BRAVO)")
     if info is not None:
-        expect_control(info, "Host report", [pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX,
-                                             pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE])
-    expect_spoken(orca_debug, "Host report from BRAVO: On since Monday. Operating system Linux 6.1.0.",
-                  environment)
+        expect_control(
+            info,
+            "Host report",
+            [pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE],
+        )
+    expect_spoken(
+        orca_debug,
+        "Host report from BRAVO: On since Monday. Operating system Linux 6.1.0.",
+        environment,
+    )
 
     # A ring flashes the ringer's line; with the keyboard in the hosts list, as with it
     # elsewhere, the flashing is no move of the focus or the selection.
-    subprocess.run(["xdotool", "search", "--sync", "--name", "^Net Hosts$", "windowfocus",
-                    "--sync"], env=environment, timeout=20, stdout=subprocess.DEVNULL)
+    subprocess.run(
+        ["xdotool", "search", "--sync", "--name", "^Net Hosts$", "windowfocus", "--sync"],
+        env=environment,
+        timeout=20,
+        stdout=subprocess.DEVNULL,
+    )
     pump(2)
     moves.clear()
     ask(peer, "ring")
     pump(3)
-    check(not moves, f"the flashing in the focused list raised no focus or selection events"
-                     f" ({moves})")
+    check(
+        not moves,
+        f"the flashing in the focused list raised no focus or selection events" f" ({moves})",
+    )
 
     # The peer falls silent and leaves the table; a line typed to it then is not sent.
     ask(peer, "leave")
-    check(pump(20, lambda: not any(n.name == "BRAVO" for n in descendants(hosts))),
-          "BRAVO has left the list")
-    subprocess.run(["xdotool", "search", "--sync", "--name", "^Chat Window \\(BRAVO\\)$",
-                    "windowfocus", "--sync", "type", "--delay", "50", "late"],
-                   env=environment, timeout=20, stdout=subprocess.DEVNULL)
+    check(
+        pump(20, lambda: not any(n.name == "BRAVO" for n in descendants(hosts))),
+        "BRAVO has left the list",
+    )
+    subprocess.run(
+        [
+            "xdotool",
+            "search",
+            "--sync",
+            "--name",
+            "^Chat Window \\(BRAVO\\)$",
+            "windowfocus",
+            "--sync",
+            "type",
+            "--delay",
+            "50",
+            "late",
+        ],
+        env=environment,
+        timeout=20,
+        stdout=subprocess.DEVNULL,
+    )
     subprocess.run(["xdotool", "key", "Return"], env=environment, timeout=20)
-    check(pump(20, lambda: any("Not sent: BRAVO is not on the network." in line
-                               for line in spoken(orca_debug))),
-          f"Orca said the line was not sent (said {spoken(orca_debug)[-3:]})")
+    check(
+        pump(
+            20,
+            lambda: any(
+                "Not sent: BRAVO is not on the network." in line for line in spoken(orca_debug)
+            ),
+        ),
+        f"Orca said the line was not sent (said {spoken(orca_debug)[-3:]})",
+    )
 
     # The tray menu by the keyboard, as a screen-reader user opens it.
-    subprocess.run(["xdotool", "search", "--sync", "--name", "^Net Hosts$", "windowfocus",
-                    "--sync", "key", "Menu"], env=environment, timeout=20,
-                   stdout=subprocess.DEVNULL)
-    menu_shown = pump(10, lambda: any(w is not None and w.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU)
-                                      and named(w, "Exit") for w in children(application())))
+    subprocess.run(
+        [
+            "xdotool",
+            "search",
+            "--sync",
+            "--name",
+            "^Net Hosts$",
+            "windowfocus",
+            "--sync",
+            "key",
+            "Menu",
+        ],
+        env=environment,
+        timeout=20,
+        stdout=subprocess.DEVNULL,
+    )
+    menu_shown = pump(
+        10,
+        lambda: any(
+            w is not None
+            and w.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU)
+            and named(w, "Exit")
+            for w in children(application())
+        ),
+    )
     check(menu_shown, "the open tray menu is in the tree with its entries")
     subprocess.run(["xdotool", "key", "Escape"], env=environment, timeout=20)
     peer.stdin.close()
