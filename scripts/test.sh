@@ -75,10 +75,10 @@ else
     failed=$((failed + 1))
     status=1
 fi
-# The package is packed from the ordinary build; packing the sanitizer build's program too
-# would only check the same files again.
+# The package is packed, and try-lan.sh builds its program, from the ordinary build's sources
+# alone; doing either for the sanitizer build too would only check the same files again.
 if BUILD_DIR=$sanitize_dir "$root/scripts/sanitize_build.sh"; then
-    run_suite "$sanitize_dir" -E '^package\.'
+    run_suite "$sanitize_dir" -E '^(package|scripts)\.'
 else
     failed=$((failed + 1))
     status=1
