@@ -98,14 +98,18 @@ TEST(HermeticEnvironment, TheLaunchedProgramHasFoldersOfItsOwnAndNoBus)
     ProgramInstance program("quill-hermetic", 1);
     program.start(net);
     const fs::path executable = std::getenv("QUILLMERE_PROGRAM");
+    // Read as soon as the program runs: without a display it says so and ends at once, and an
+    // ended process shows no environment.
+    Environment variables;
     ASSERT_TRUE(waitFor([&] {
         std::error_code gone;
-        return fs::read_symlink("/proc/" + std::to_string(program.pid()) + "/exe", gone) ==
-            executable;
+        if (fs::read_symlink("/proc/" + std::to_string(program.pid()) + "/exe", gone) != executable)
+            return false;
+        variables = environmentOf(program.pid());
+        return !variables.empty();
     })) << "the program did not start: "
         << program.output();
 
-    const Environment variables = environmentOf(program.pid());
     const Environment test = ownEnvironment();
     for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME"}) {
         expectPrivateFolder(variables, name);
