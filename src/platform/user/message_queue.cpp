@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/qt/qt_application.h"
+#include "platform/user/foreground.h"
 #include "platform/user/window_object.h"
 
 namespace {
@@ -276,6 +277,7 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)
         handleSentMessages();
         if (takeMessage(window, filterMin, filterMax, message, true))
             return message->message == WM_QUIT ? FALSE : TRUE;
+        userInputHandled();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         noteQtTurn();
     }

@@ -44,6 +44,8 @@ struct Atoms {
     xcb_atom_t demandsAttention = XCB_ATOM_NONE;
     xcb_atom_t motifHints = XCB_ATOM_NONE;
     xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t supportingWindowManager = XCB_ATOM_NONE;
 };
 
 constexpr std::pair<xcb_atom_t Atoms::*, const char*> ATOM_NAMES[] = {
@@ -53,6 +55,8 @@ constexpr std::pair<xcb_atom_t Atoms::*, const char*> ATOM_NAMES[] = {
     {&Atoms::demandsAttention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
     {&Atoms::motifHints, "_MOTIF_WM_HINTS"},
     {&Atoms::frameExtents, "_NET_FRAME_EXTENTS"},
+    {&Atoms::activeWindow, "_NET_ACTIVE_WINDOW"},
+    {&Atoms::supportingWindowManager, "_NET_SUPPORTING_WM_CHECK"},
 };
 
 // All of them asked for at once, in one round trip to the server; one that is not answered
@@ -268,4 +272,44 @@ std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
         return std::nullopt;
     return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
                     static_cast<int>(extents[1]), static_cast<int>(extents[3]));
+}
+
+namespace {
+
+// Whether the window is one that another client made: the server gives each client its own
+// range of identifiers. Nobody's window (none, the pointer's root, the root) is no client's.
+bool madeByAnotherClient(xcb_connection_t* connection, xcb_window_t window)
+{
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        window == rootWindow(connection))
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return (window & ~setup->resource_id_mask) != setup->resource_id_base;
+}
+
+} // namespace
+
+bool keyboardHeldByAnotherClient()
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr)
+        return false;
+    // The window manager's active window is the one the user turned to; the server's focus
+    // rests on a window of the manager's own while it has none. Without a window manager, the
+    // focus is all there is.
+    const Atoms& names = atomsOf(connection);
+    const xcb_window_t root = rootWindow(connection);
+    if (!propertyWords(connection, root, names.supportingWindowManager, XCB_ATOM_WINDOW, 1)
+             .empty()) {
+        const std::vector<uint32_t> active =
+            propertyWords(connection, root, names.activeWindow, XCB_ATOM_WINDOW, 1);
+        return !active.empty() && madeByAnotherClient(connection, active.front());
+    }
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (focus == nullptr)
+        return false;
+    const bool another = madeByAnotherClient(connection, focus->focus);
+    std::free(focus);
+    return another;
 }

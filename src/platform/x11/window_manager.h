@@ -45,3 +45,7 @@ std::optional<QPoint> clientOriginOnDisplay(QWidget* widget);
 // nothing without an X11 display or before it has framed the window. Qt keeps the first extents
 // it read, and a window manager may redecorate the window later.
 std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget);
+
+// Whether a window of another program has the keyboard (the window manager's active window,
+// else the server's input focus); never without an X11 display.
+bool keyboardHeldByAnotherClient();
