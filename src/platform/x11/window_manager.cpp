@@ -116,6 +116,22 @@ constexpr uint32_t MOTIF_HINTS_FUNCTIONS = 1;
 constexpr uint32_t MOTIF_FUNCTION_ALL = 1;
 constexpr uint32_t MOTIF_FUNCTION_RESIZE = 2;
 
+// The X server speaks device pixels; Qt, and through it the program, logical ones, so that a
+// window keeps its size in the program's numbers at any scale (QT_SCALE_FACTOR, Xft.dpi). Every
+// place and frame read from the server is turned into logical pixels here, by the window's own
+// ratio. A logical position survives the trip to the server and back unchanged at any ratio of
+// 1 or more (its device position is within half a pixel of the exact one), which keeps a saved
+// position the same over runs.
+qreal pixelRatio(QWidget* widget)
+{
+    return widget->windowHandle()->devicePixelRatio();
+}
+
+int logicalPixels(int device, qreal ratio)
+{
+    return qRound(device / ratio);
+}
+
 // Runs an action once the window is exposed, by when the window manager has mapped it.
 class OnceExposed : public QObject {
 public:
@@ -254,7 +270,8 @@ std::optional<QPoint> clientOriginOnDisplay(QWidget* widget)
         nullptr);
     if (reply == nullptr)
         return std::nullopt;
-    const QPoint origin(reply->dst_x, reply->dst_y);
+    const qreal ratio = pixelRatio(widget);
+    const QPoint origin(logicalPixels(reply->dst_x, ratio), logicalPixels(reply->dst_y, ratio));
     std::free(reply);
     return origin;
 }
@@ -270,8 +287,11 @@ std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
                       atomsOf(connection).frameExtents, XCB_ATOM_CARDINAL, FRAME_EXTENT_COUNT);
     if (extents.size() != FRAME_EXTENT_COUNT)
         return std::nullopt;
-    return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
-                    static_cast<int>(extents[1]), static_cast<int>(extents[3]));
+    const qreal ratio = pixelRatio(widget);
+    const auto edge = [&](uint32_t device) {
+        return logicalPixels(static_cast<int>(device), ratio);
+    };
+    return QMargins(edge(extents[0]), edge(extents[2]), edge(extents[1]), edge(extents[3]));
 }
 
 namespace {

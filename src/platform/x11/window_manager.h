@@ -35,6 +35,9 @@ void demandAttention(QWidget* widget);
 // Hints given to a window not yet mapped may be lost.
 void whenExposed(QWidget* widget, std::function<void()> action);
 
+// What the display says of a window's place and frame is given in Qt's logical pixels, the
+// program's own, at whatever scale the desktop draws.
+
 // Where the display has the window's client area on the screen now; nothing without an X11
 // display or before the window is made. Qt learns a window manager's moves from its notices,
 // and a window manager that redecorates a mapped window (icewm does when its hints change) may
