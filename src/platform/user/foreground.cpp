@@ -9,7 +9,10 @@
 
 namespace {
 
-bool userGaveForeground = false;
+// A program the user has just started may bring up its first windows, as Windows lets a process
+// that the foreground process started do; that grant ends when its message loop begins.
+bool userGaveForeground = true;
+bool startingUp = true;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -20,7 +23,7 @@ bool isUserInput(QEvent::Type type)
     case QEvent::Wheel:
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
-        return userGaveForeground || !keyboardHeldByAnotherClient();
+        return true;
     default:
         return false;
     }
@@ -58,6 +61,13 @@ void watchUserInput()
 void userInputHandled()
 {
     userGaveForeground = false;
+}
+
+void messageLoopRuns()
+{
+    if (startingUp)
+        userGaveForeground = false;
+    startingUp = false;
 }
 
 // The process has the foreground while one of its windows has the keyboard; where no program

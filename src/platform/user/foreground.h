@@ -15,5 +15,9 @@ void watchUserInput();
 // The message loop is about to wait: whatever the user's last input caused has been handled.
 void userInputHandled();
 
+// The message loop asks for a message: start-up, whose windows the user asked for by starting
+// the program, is over.
+void messageLoopRuns();
+
 // Whether a show may activate a window of the process now.
 bool mayTakeForeground();

@@ -269,6 +269,7 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)
 {
     if (message == nullptr || !onGuiThread())
         return -1;
+    messageLoopRuns();
     for (;;) {
         if (qtTurnDue()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
