@@ -1,5 +1,6 @@
 #include "platform/x11/window_manager.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -257,23 +259,137 @@ void demandAttention(QWidget* widget)
     xcb_flush(connection);
 }
 
+namespace {
+
+// What the server last said of a top-level window's place and frame, in device pixels, kept
+// from the events it sends, so that a look at a window that did not move asks it nothing.
+// Nothing known is read from the server at the next look.
+struct KnownPlace {
+    std::optional<QPoint> clientOrigin;
+    bool extentsKnown = false;
+    std::optional<QMargins> extents;
+};
+
+class PlaceWatch : public QAbstractNativeEventFilter {
+public:
+    // The windows looked at so far, on the connection they were looked at on.
+    std::unordered_map<xcb_window_t, KnownPlace> known;
+    xcb_connection_t* connection = nullptr;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || connection == nullptr)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const bool synthetic = (event->response_type & 0x80) != 0;
+        switch (event->response_type & ~0x80) {
+        case XCB_CONFIGURE_NOTIFY:
+            onConfigure(*reinterpret_cast<const xcb_configure_notify_event_t*>(event), synthetic);
+            break;
+        case XCB_REPARENT_NOTIFY:
+            forgetOrigin(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+            break;
+        case XCB_MAP_NOTIFY:
+            forgetOrigin(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+            break;
+        case XCB_UNMAP_NOTIFY:
+            forgetOrigin(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+            break;
+        case XCB_DESTROY_NOTIFY:
+            known.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change->atom == atomsOf(connection).frameExtents)
+                if (auto found = known.find(change->window); found != known.end())
+                    found->second.extentsKnown = false;
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The window manager tells of a move of its frame by a notice of its own, in the screen's
+    // coordinates; the server's own notice gives the place inside the parent, which a
+    // redecorated frame may have changed, and is read anew.
+    void onConfigure(const xcb_configure_notify_event_t& event, bool synthetic)
+    {
+        auto found = known.find(event.window);
+        if (found == known.end())
+            return;
+        if (synthetic)
+            found->second.clientOrigin =
+                QPoint(event.x + event.border_width, event.y + event.border_width);
+        else
+            found->second.clientOrigin.reset();
+    }
+
+    void forgetOrigin(xcb_window_t window)
+    {
+        if (auto found = known.find(window); found != known.end())
+            found->second.clientOrigin.reset();
+    }
+};
+
+// What is known of the window; installed with the first look, and emptied for a new
+// connection, whose windows are others.
+KnownPlace& knownPlace(xcb_connection_t* connection, xcb_window_t window)
+{
+    static PlaceWatch* watch = [] {
+        auto* made = new PlaceWatch;
+        qApp->installNativeEventFilter(made);
+        return made;
+    }();
+    if (watch->connection != connection) {
+        watch->known.clear();
+        watch->connection = connection;
+    }
+    return watch->known[window];
+}
+
+std::optional<QPoint> readClientOrigin(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, rootWindow(connection), 0, 0),
+        nullptr);
+    if (reply == nullptr)
+        return std::nullopt;
+    const QPoint origin(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return origin;
+}
+
+std::optional<QMargins> readFrameExtents(xcb_connection_t* connection, xcb_window_t window)
+{
+    // Left, right, top, bottom.
+    const std::vector<uint32_t> extents =
+        propertyWords(connection, window, atomsOf(connection).frameExtents, XCB_ATOM_CARDINAL,
+                      FRAME_EXTENT_COUNT);
+    if (extents.size() != FRAME_EXTENT_COUNT)
+        return std::nullopt;
+    return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
+                    static_cast<int>(extents[1]), static_cast<int>(extents[3]));
+}
+
+} // namespace
+
 std::optional<QPoint> clientOriginOnDisplay(QWidget* widget)
 {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || widget->windowHandle() == nullptr)
         return std::nullopt;
-    const xcb_window_t root = rootWindow(connection);
-    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-        connection,
-        xcb_translate_coordinates(connection, static_cast<xcb_window_t>(widget->winId()), root, 0,
-                                  0),
-        nullptr);
-    if (reply == nullptr)
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    KnownPlace& place = knownPlace(connection, window);
+    if (!place.clientOrigin)
+        place.clientOrigin = readClientOrigin(connection, window);
+    if (!place.clientOrigin)
         return std::nullopt;
     const qreal ratio = pixelRatio(widget);
-    const QPoint origin(logicalPixels(reply->dst_x, ratio), logicalPixels(reply->dst_y, ratio));
-    std::free(reply);
-    return origin;
+    return QPoint(logicalPixels(place.clientOrigin->x(), ratio),
+                  logicalPixels(place.clientOrigin->y(), ratio));
 }
 
 std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
@@ -281,17 +397,18 @@ std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || widget->windowHandle() == nullptr)
         return std::nullopt;
-    // Left, right, top, bottom.
-    const std::vector<uint32_t> extents =
-        propertyWords(connection, static_cast<xcb_window_t>(widget->winId()),
-                      atomsOf(connection).frameExtents, XCB_ATOM_CARDINAL, FRAME_EXTENT_COUNT);
-    if (extents.size() != FRAME_EXTENT_COUNT)
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    KnownPlace& place = knownPlace(connection, window);
+    if (!place.extentsKnown) {
+        place.extents = readFrameExtents(connection, window);
+        place.extentsKnown = true;
+    }
+    if (!place.extents)
         return std::nullopt;
     const qreal ratio = pixelRatio(widget);
-    const auto edge = [&](uint32_t device) {
-        return logicalPixels(static_cast<int>(device), ratio);
-    };
-    return QMargins(edge(extents[0]), edge(extents[2]), edge(extents[1]), edge(extents[3]));
+    const QMargins& device = *place.extents;
+    return QMargins(logicalPixels(device.left(), ratio), logicalPixels(device.top(), ratio),
+                    logicalPixels(device.right(), ratio), logicalPixels(device.bottom(), ratio));
 }
 
 namespace {
