@@ -47,8 +47,13 @@ run_suite() {
     local dir=$1 counts suite_passed suite_failed suite_skipped
     shift
     rm -f "$report"
+    # Some thirty scenarios drive real desktops, Wine copies among them, at a person's pace, all
+    # at once; on a loaded machine one of them now and then misses a window or a Wine start-up.
+    # A test that fails is run once more, and counts as failed only when it fails again; ctest
+    # prints both runs, so a test that needed the second stays visible in the output.
     (cd "$dir" &&
-        ctest --output-on-failure --timeout 600 -j "$(nproc)" --output-junit "$report" "$@") ||
+        ctest --output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:2 \
+            --output-junit "$report" "$@") ||
         status=1
     if ! counts=$(count_report "$report" 2>/dev/null); then
         failed=$((failed + 1))

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/desktop_program.h"
 #include "support/child_process.h"
@@ -206,6 +208,45 @@ TEST_F(TrayKinds, WithoutANotificationAreaTheHostsWindowOpensTheTrayMenu)
     chooseMenuItem({"Up"});
     EXPECT_EQ(program.exitStatus(5000), 0)
         << "Exit from the hosts window's menu did not end the program";
+}
+
+// The window that the window manager has made the active one, by its id; 0 for none.
+unsigned long activeWindow()
+{
+    const std::string line = commandOutput("xprop -root _NET_ACTIVE_WINDOW");
+    const std::size_t hex = line.find("0x");
+    return hex == std::string::npos ? 0 : std::stoul(line.substr(hex), nullptr, 16);
+}
+
+// A click on the icon gives the program the foreground, as the shell gives it on Windows: the
+// hosts window that the menu's "Hide hosts window" shows again takes the keyboard from the
+// program the user was typing into.
+TEST_F(TrayKinds, WhatTheTrayMenuShowsTakesTheKeyboardFromAnotherProgram)
+{
+    if (const std::string reason = prepare(WindowManager::Icewm); !reason.empty())
+        GTEST_SKIP() << reason;
+
+    startProgram();
+    const std::optional<DesktopWindow> window = hostsWindow();
+    ASSERT_TRUE(window) << "no Net Hosts window; the program wrote:\n" << program.output();
+    HostProcess typist = desktop->startClient({"xev"});
+    std::vector<DesktopWindow> typing;
+    ASSERT_TRUE(waitFor([&] { return !(typing = desktop->windowsTitled("Event Tester")).empty(); }))
+        << "xev showed no window";
+    desktop->activate(typing.front());
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == typing.front().id; }));
+
+    std::vector<DesktopWindow> icons;
+    ASSERT_TRUE(waitFor([&] { return (icons = desktop->trayIcons()).size() == 1; }))
+        << "no icon in the tray";
+    for (const bool shownAfter : {false, true}) {
+        desktop->click(icons.front(), TRAY_ICON_SPOT, TRAY_ICON_SPOT);
+        chooseHideFromTheMenu();
+        ASSERT_TRUE(waitFor([&] { return mapped(*window) == shownAfter; }, 5s))
+            << "\"Hide hosts window\" did not " << (shownAfter ? "show" : "hide") << " the window";
+    }
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == window->id; }, 5s))
+        << "the active window is " << activeWindow() << ", not the hosts window " << window->id;
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 // Window managers place a frame's corner differently from the corner asked for (by their
 // border, or their title bar); the position that "Save preferences" writes must still be the
-// one the window was placed at, so that it stays put across runs instead of creeping.
+// one the window was placed at, so that it stays put across runs instead of creeping. Also on a
+// desktop drawn at a scale (QT_SCALE_FACTOR, Xft.dpi), where the file speaks the program's
+// logical pixels and the X server device pixels.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "desktop/desktop_program.h"
 #include "support/bridge_capture.h"
@@ -20,6 +26,11 @@ struct StartPlace {
     const char* name;
     int x;
     int y;
+    // The scale the desktop draws at: the program's environment, the X resources given before
+    // it starts, and device pixels per logical pixel that follow from them.
+    std::vector<std::string> environment = {};
+    const char* resources = "";
+    double ratio = 1;
 };
 
 void PrintTo(const StartPlace& place, std::ostream* out)
@@ -29,6 +40,27 @@ void PrintTo(const StartPlace& place, std::ostream* out)
 
 class WindowPosition : public DesktopProgram, public ::testing::WithParamInterface<StartPlace> {
 protected:
+    // The program at the place's scale.
+    void startScaled()
+    {
+        if (*GetParam().resources != '\0') {
+            const std::filesystem::path file = screenshots / "resources";
+            std::ofstream(file) << GetParam().resources << "\n";
+            HostProcess merge = desktop->startClient({"xrdb", "-merge", file.string()});
+            ASSERT_EQ(merge.wait(10000), 0) << merge.output();
+        }
+        startProgram(GetParam().environment);
+    }
+    // A logical position as the X server has it.
+    static int device(int logical)
+    {
+        return static_cast<int>(std::lround(logical * GetParam().ratio));
+    }
+    static int logical(int device)
+    {
+        return static_cast<int>(std::lround(device / GetParam().ratio));
+    }
+
     void writeStartPlace(bool hidden = false)
     {
         program.writePreferences("[Host Window]\nX=" + std::to_string(GetParam().x) +
@@ -57,14 +89,21 @@ protected:
         return std::pair(frame->x, frame->y);
     }
     // Whether the frame's corner is at the point; a window manager may settle a frame a moment
-    // after it maps it, so the corner is the one it comes to, or the last one seen.
+    // after it maps it, so the corner is the one it comes to, or the last one seen. At a scale,
+    // Qt places the client area on whole logical pixels, and a frame border of an odd number of
+    // device pixels puts the frame's corner a device pixel off; the saved place is exact.
     void expectFrameAt(const DesktopWindow& window, int x, int y) const
     {
+        const int slack = GetParam().ratio == 1 ? 0 : 1;
         std::optional<std::pair<int, int>> corner;
-        waitFor([&] { return (corner = frameCorner(window)) == std::pair(x, y); });
+        waitFor([&] {
+            corner = frameCorner(window);
+            return corner && std::abs(corner->first - x) <= slack &&
+                std::abs(corner->second - y) <= slack;
+        });
         ASSERT_TRUE(corner) << "the window manager never framed the window";
-        EXPECT_EQ(corner->first, x);
-        EXPECT_EQ(corner->second, y);
+        EXPECT_LE(std::abs(corner->first - x), slack) << corner->first << " for " << x;
+        EXPECT_LE(std::abs(corner->second - y), slack) << corner->second << " for " << y;
     }
 
     // The desktop, the start place in the preferences, and a watch on the program's
@@ -146,7 +185,7 @@ TEST_P(WindowPosition, SavedPositionStaysPutAcrossRuns)
     // The second run starts from the file that the first one saved.
     ScreenRect places[2];
     for (ScreenRect& place : places) {
-        startProgram();
+        startScaled();
         const std::optional<DesktopWindow> window = awaitListingWindow();
         ASSERT_TRUE(window);
         place = window->rect;
@@ -165,7 +204,7 @@ TEST_P(WindowPosition, HiddenAndShownAgainItKeepsItsPlace)
         GTEST_SKIP() << reason;
     writeStartPlace();
 
-    startProgram();
+    startScaled();
     const std::optional<DesktopWindow> window = awaitListingWindow();
     ASSERT_TRUE(window);
     const ScreenRect before = window->rect;
@@ -193,15 +232,15 @@ TEST_P(WindowPosition, StandsWhereTheFileSaysWhenHiddenAcrossTicks)
     if (const std::string reason = prepareWatchedStart(); !reason.empty())
         GTEST_SKIP() << reason;
 
-    startProgram();
+    startScaled();
     const std::optional<DesktopWindow> window = awaitListingWindow();
     ASSERT_TRUE(window);
-    expectFrameAt(*window, GetParam().x, GetParam().y);
+    expectFrameAt(*window, device(GetParam().x), device(GetParam().y));
     const ScreenRect before = now(*window).rect;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         hideAndShowAcrossTicks(*window);
-        expectFrameAt(*window, GetParam().x, GetParam().y);
+        expectFrameAt(*window, device(GetParam().x), device(GetParam().y));
         const ScreenRect after = now(*window).rect;
         EXPECT_EQ(after.x, before.x);
         EXPECT_EQ(after.y, before.y);
@@ -215,14 +254,14 @@ TEST_P(WindowPosition, StartedHiddenItShowsWhereTheFileSays)
     if (const std::string reason = prepareWatchedStart(true); !reason.empty())
         GTEST_SKIP() << reason;
 
-    startProgram();
+    startScaled();
     awaitTick();
     chooseTrayItem(HIDE_HOSTS_WINDOW);
     const std::optional<DesktopWindow> window = hostsWindow();
     ASSERT_TRUE(window);
-    expectFrameAt(*window, GetParam().x, GetParam().y);
+    expectFrameAt(*window, device(GetParam().x), device(GetParam().y));
     awaitTick();
-    expectFrameAt(*window, GetParam().x, GetParam().y);
+    expectFrameAt(*window, device(GetParam().x), device(GetParam().y));
     expectStartPlaceIn(save());
 }
 
@@ -233,7 +272,7 @@ TEST_P(WindowPosition, MovedByTheUserItKeepsItsNewPlace)
     if (const std::string reason = prepareWatchedStart(); !reason.empty())
         GTEST_SKIP() << reason;
 
-    startProgram();
+    startScaled();
     const std::optional<DesktopWindow> window = awaitListingWindow();
     ASSERT_TRUE(window);
     const std::optional<std::pair<int, int>> start = frameCorner(*window);
@@ -248,12 +287,68 @@ TEST_P(WindowPosition, MovedByTheUserItKeepsItsNewPlace)
     awaitTick();
     hideAndShowAcrossTicks(*window);
     expectFrameAt(*window, movedX, movedY);
-    expectPlaceIn(save(), movedX, movedY);
+    expectPlaceIn(save(), GetParam().x + logical(MOVE_X), GetParam().y + logical(MOVE_Y));
 }
+
+// The Menu key (and Shift+F10) opens the tray menu at the window's corner.
+TEST_P(WindowPosition, TheMenuKeyOpensTheMenuAtTheWindow)
+{
+    if (const std::string reason = prepareWatchedStart(); !reason.empty())
+        GTEST_SKIP() << reason;
+    startScaled();
+    const std::optional<DesktopWindow> window = awaitListingWindow();
+    ASSERT_TRUE(window);
+    const std::optional<std::pair<int, int>> corner = frameCorner(*window);
+    ASSERT_TRUE(corner);
+    for (const char* key : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(key);
+        desktop->pressKeysIn(*window, {key});
+        const std::optional<DesktopWindow> menu = awaitMenu();
+        ASSERT_TRUE(menu);
+        // The menu stands at the corner, or as near as the screen lets it.
+        EXPECT_LE(std::abs(menu->rect.x - corner->first), 2) << menu->rect.x;
+        EXPECT_LE(std::abs(menu->rect.y - corner->second), 2) << menu->rect.y;
+        desktop->pressKeys({"Escape"});
+        ASSERT_TRUE(waitFor([&] { return desktop->menusOf(program.pid()).empty(); }))
+            << "the menu did not close";
+    }
+}
+
+const std::vector<std::string> SCALE_2 = {"QT_SCALE_FACTOR=2"};
 
 INSTANTIATE_TEST_SUITE_P(Places, WindowPosition,
                          ::testing::Values(StartPlace{"ScreenCorner", 0, 0},
-                                           StartPlace{"Inside", 100, 200}),
+                                           StartPlace{"Inside", 100, 200},
+                                           StartPlace{"ScreenCornerAtScale2", 0, 0, SCALE_2, "", 2},
+                                           StartPlace{"InsideAtScale2", 100, 200, SCALE_2, "", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The other scales people meet, each with a saved place that the frame takes and keeps over
+// runs, and the Menu key's menu at the window.
+class ScaledWindowPosition : public WindowPosition { };
+
+TEST_P(ScaledWindowPosition, StandsWhereTheFileSaysOverRuns)
+{
+    if (const std::string reason = prepare(WindowManager::Icewm); !reason.empty())
+        GTEST_SKIP() << reason;
+    writeStartPlace();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        startScaled();
+        const std::optional<DesktopWindow> window = awaitListingWindow();
+        ASSERT_TRUE(window);
+        expectFrameAt(*window, device(GetParam().x), device(GetParam().y));
+        expectStartPlaceIn(save());
+        program.kill();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, ScaledWindowPosition,
+    ::testing::Values(StartPlace{"Scale1_25", 101, 203, {"QT_SCALE_FACTOR=1.25"}, "", 1.25},
+                      StartPlace{"Scale1_5", 101, 203, {"QT_SCALE_FACTOR=1.5"}, "", 1.5},
+                      StartPlace{"XftDpi192", 101, 203, {}, "Xft.dpi: 192", 2},
+                      StartPlace{"FontDpi192", 101, 203, {"QT_FONT_DPI=192"}, "", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -32,6 +32,24 @@ inline bool waitRunning(const std::function<bool()>& condition, int milliseconds
     return false;
 }
 
+// Where the program sees the window's outer corner.
+inline QPoint programCorner(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return {rect.left, rect.top};
+}
+
+// Refits the window's height at the corner the program sees, as every tick does, taller by the
+// given pixels.
+inline void refitTallerBy(HWND window, int pixels)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MoveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top + pixels,
+               TRUE);
+}
+
 // The desktop is made before the Qt application, so that the application shows on it.
 class DesktopTest : public UiTest {
 protected:

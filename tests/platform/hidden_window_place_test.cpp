@@ -30,22 +30,6 @@ protected:
     }
 };
 
-QPoint programCorner(HWND window)
-{
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    return {rect.left, rect.top};
-}
-
-// Refits the window's height at the corner the program sees, as every tick does.
-void growByALine(HWND window)
-{
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    MoveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top + LINE,
-               TRUE);
-}
-
 TEST_F(HiddenWindowPlace, ResizedWhileHiddenItComesBackAtItsCorner)
 {
     const HWND hosts = openHostsLikeWindow();
@@ -59,11 +43,11 @@ TEST_F(HiddenWindowPlace, ResizedWhileHiddenItComesBackAtItsCorner)
         ShowWindow(hosts, SW_HIDE);
         ASSERT_TRUE(waitRunning([&] { return !shownOnDesktop(hosts); }));
         EXPECT_EQ(programCorner(hosts), placed);
-        growByALine(hosts);
+        refitTallerBy(hosts, LINE);
         ShowWindow(hosts, SW_SHOWNOACTIVATE);
         ASSERT_TRUE(waitRunning([&] { return shownOnDesktop(hosts); }));
         EXPECT_EQ(frameCornerSettledAt(hosts, placed), placed);
-        growByALine(hosts);
+        refitTallerBy(hosts, LINE);
         EXPECT_EQ(frameCornerSettledAt(hosts, placed), placed);
         EXPECT_EQ(programCorner(hosts), placed);
     }

@@ -13,6 +13,7 @@
 #include "platform/qt/qt_application.h"
 #include "platform/shell.h"
 #include "platform/shell/notification_area.h"
+#include "platform/user/foreground.h"
 #include "platform/user/icon_handle.h"
 #include "platform/user/window_object.h"
 #include "platform/user_interface.h"
@@ -47,6 +48,9 @@ void postClicks(QSystemTrayIcon& icon, HWND window, UINT id, UINT callbackMessag
 {
     QObject::connect(&icon, &QSystemTrayIcon::activated, &icon,
                      [window, id, callbackMessage](QSystemTrayIcon::ActivationReason reason) {
+                         // The shell gives the foreground to the program whose icon the
+                         // user clicked, so that the menu it opens can take the keys.
+                         noteUserInput();
                          if (const LPARAM mouse = mouseMessageFor(reason); mouse != 0)
                              PostMessageA(window, callbackMessage, id, mouse);
                      });

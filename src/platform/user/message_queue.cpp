@@ -13,6 +13,7 @@
 
 #include "platform/kernel.h"
 #include "platform/qt/qt_application.h"
+#include "platform/user/foreground.h"
 #include "platform/user/window_object.h"
 
 namespace {
@@ -266,6 +267,7 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)
 {
     if (message == nullptr || !onGuiThread())
         return -1;
+    messageLoopRuns();
     for (;;) {
         if (qtTurnDue()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -274,6 +276,7 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)
         handleSentMessages();
         if (takeMessage(window, filterMin, filterMax, message, true))
             return message->message == WM_QUIT ? FALSE : TRUE;
+        userInputHandled();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         noteQtTurn();
     }

@@ -4,8 +4,22 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/user/window_attention.h"
 #include "platform/user/window_object.h"
 #include "platform/x11/window_manager.h"
+
+// A window that is just being shown is asked once the desktop has mapped it: the desktop takes
+// the request only for a window that it manages. The desktop ends the request when the window
+// gets the keyboard. Qt's own idea of the active window is not asked: it may still name a
+// window that was hidden before the window manager gave it the keyboard.
+void askForAttention(Window& window)
+{
+    QPointer<QWidget> widget = window.widget;
+    whenExposed(widget, [widget] {
+        if (widget != nullptr)
+            demandAttention(widget);
+    });
+}
 
 // The program asks for flashing until the window comes to the foreground (FLASHW_TIMERNOFG),
 // which is how long the desktop keeps the state: it clears it when the window gets the focus.
@@ -19,12 +33,6 @@ BOOL FlashWindowEx(const FLASHWINFO* info)
     const bool wasActive = window->widget->isActiveWindow();
     if ((info->dwFlags & FLASHW_TIMERNOFG) != FLASHW_TIMERNOFG || wasActive)
         return wasActive;
-    // A window that is just being shown is asked once the desktop has mapped it: the desktop
-    // takes the request only for a window that it manages.
-    QPointer<QWidget> widget = window->widget;
-    whenExposed(widget, [widget] {
-        if (widget != nullptr && !widget->isActiveWindow())
-            demandAttention(widget);
-    });
+    askForAttention(*window);
     return FALSE;
 }

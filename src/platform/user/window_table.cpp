@@ -1,6 +1,7 @@
 #include <QVariant>
 
 #include "platform/kernel/handle_table.h"
+#include "platform/user/foreground.h"
 #include "platform/user/key_messages.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_object.h"
@@ -47,6 +48,7 @@ void attachWidget(Window& window, QWidget* widget)
     widget->setProperty(WINDOW_PROPERTY,
                         QVariant::fromValue(reinterpret_cast<quintptr>(window.handle)));
     routeInputThroughQueue();
+    watchUserInput();
 }
 
 HWND windowOfWidget(const QObject* object)

@@ -5,10 +5,12 @@
 #include "platform/atspi/accessibility.h"
 #include "platform/kernel/ansi_text.h"
 #include "platform/qt/qt_application.h"
+#include "platform/user/foreground.h"
 #include "platform/user/icon_handle.h"
 #include "platform/user/key_messages.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/top_level_widget.h"
+#include "platform/user/window_attention.h"
 #include "platform/user/window_classes.h"
 #include "platform/user/window_creation.h"
 #include "platform/user/window_geometry.h"
@@ -247,8 +249,14 @@ BOOL ShowWindow(HWND handle, int command)
     Window* window = findWindow(handle);
     if (window == nullptr || window->widget == nullptr)
         return FALSE;
-    bool wasVisible = !window->widget->isHidden();
-    setShown(*window, command != SW_HIDE, command != SW_SHOWNOACTIVATE);
+    const bool wasVisible = !window->widget->isHidden();
+    const bool shown = command != SW_HIDE;
+    const bool asksForKeyboard = shown && command != SW_SHOWNOACTIVATE && !window->isChild();
+    // Refused the foreground, the window comes up behind the keyboard and asks to be turned to.
+    const bool activate = asksForKeyboard && mayTakeForeground();
+    setShown(*window, shown, activate || window->isChild());
+    if (asksForKeyboard && !activate && !wasVisible)
+        askForAttention(*window);
     return wasVisible;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/x11/window_manager.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,8 @@ struct Atoms {
     xcb_atom_t motifHints = XCB_ATOM_NONE;
     xcb_atom_t frameExtents = XCB_ATOM_NONE;
     xcb_atom_t systemTray = XCB_ATOM_NONE;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t supportingWindowManager = XCB_ATOM_NONE;
 };
 
 constexpr std::pair<xcb_atom_t Atoms::*, const char*> ATOM_NAMES[] = {
@@ -55,6 +59,8 @@ constexpr std::pair<xcb_atom_t Atoms::*, const char*> ATOM_NAMES[] = {
     {&Atoms::motifHints, "_MOTIF_WM_HINTS"},
     {&Atoms::frameExtents, "_NET_FRAME_EXTENTS"},
     {&Atoms::systemTray, "_NET_SYSTEM_TRAY_S0"},
+    {&Atoms::activeWindow, "_NET_ACTIVE_WINDOW"},
+    {&Atoms::supportingWindowManager, "_NET_SUPPORTING_WM_CHECK"},
 };
 
 // All of them asked for at once, in one round trip to the server; one that is not answered
@@ -113,6 +119,22 @@ constexpr int MOTIF_HINT_COUNT = 5;
 constexpr uint32_t MOTIF_HINTS_FUNCTIONS = 1;
 constexpr uint32_t MOTIF_FUNCTION_ALL = 1;
 constexpr uint32_t MOTIF_FUNCTION_RESIZE = 2;
+
+// The X server speaks device pixels; Qt, and through it the program, logical ones, so that a
+// window keeps its size in the program's numbers at any scale (QT_SCALE_FACTOR, Xft.dpi). Every
+// place and frame read from the server is turned into logical pixels here, by the window's own
+// ratio. A logical position survives the trip to the server and back unchanged at any ratio of
+// 1 or more (its device position is within half a pixel of the exact one), which keeps a saved
+// position the same over runs.
+qreal pixelRatio(QWidget* widget)
+{
+    return widget->windowHandle()->devicePixelRatio();
+}
+
+int logicalPixels(int device, qreal ratio)
+{
+    return qRound(device / ratio);
+}
 
 // Runs an action once the window is exposed, by when the window manager has mapped it.
 class OnceExposed : public QObject {
@@ -239,16 +261,101 @@ void demandAttention(QWidget* widget)
     xcb_flush(connection);
 }
 
-std::optional<QPoint> clientOriginOnDisplay(QWidget* widget)
+namespace {
+
+// What the server last said of a top-level window's place and frame, in device pixels, kept
+// from the events it sends, so that a look at a window that did not move asks it nothing.
+// Nothing known is read from the server at the next look.
+struct KnownPlace {
+    std::optional<QPoint> clientOrigin;
+    bool extentsKnown = false;
+    std::optional<QMargins> extents;
+};
+
+class PlaceWatch : public QAbstractNativeEventFilter {
+public:
+    // The windows looked at so far, on the connection they were looked at on.
+    std::unordered_map<xcb_window_t, KnownPlace> known;
+    xcb_connection_t* connection = nullptr;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || connection == nullptr)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const bool synthetic = (event->response_type & 0x80) != 0;
+        switch (event->response_type & ~0x80) {
+        case XCB_CONFIGURE_NOTIFY:
+            onConfigure(*reinterpret_cast<const xcb_configure_notify_event_t*>(event), synthetic);
+            break;
+        case XCB_REPARENT_NOTIFY:
+            forgetOrigin(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+            break;
+        case XCB_MAP_NOTIFY:
+            forgetOrigin(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+            break;
+        case XCB_UNMAP_NOTIFY:
+            forgetOrigin(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+            break;
+        case XCB_DESTROY_NOTIFY:
+            known.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change->atom == atomsOf(connection).frameExtents)
+                if (auto found = known.find(change->window); found != known.end())
+                    found->second.extentsKnown = false;
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The window manager tells of a move of its frame by a notice of its own, in the screen's
+    // coordinates; the server's own notice gives the place inside the parent, which a
+    // redecorated frame may have changed, and is read anew.
+    void onConfigure(const xcb_configure_notify_event_t& event, bool synthetic)
+    {
+        auto found = known.find(event.window);
+        if (found == known.end())
+            return;
+        if (synthetic)
+            found->second.clientOrigin =
+                QPoint(event.x + event.border_width, event.y + event.border_width);
+        else
+            found->second.clientOrigin.reset();
+    }
+
+    void forgetOrigin(xcb_window_t window)
+    {
+        if (auto found = known.find(window); found != known.end())
+            found->second.clientOrigin.reset();
+    }
+};
+
+// What is known of the window; installed with the first look, and emptied for a new
+// connection, whose windows are others.
+KnownPlace& knownPlace(xcb_connection_t* connection, xcb_window_t window)
 {
-    xcb_connection_t* connection = x11Connection();
-    if (connection == nullptr || widget->windowHandle() == nullptr)
-        return std::nullopt;
-    const xcb_window_t root = rootWindow(connection);
+    static PlaceWatch* watch = [] {
+        auto* made = new PlaceWatch;
+        qApp->installNativeEventFilter(made);
+        return made;
+    }();
+    if (watch->connection != connection) {
+        watch->known.clear();
+        watch->connection = connection;
+    }
+    return watch->known[window];
+}
+
+std::optional<QPoint> readClientOrigin(xcb_connection_t* connection, xcb_window_t window)
+{
     xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-        connection,
-        xcb_translate_coordinates(connection, static_cast<xcb_window_t>(widget->winId()), root, 0,
-                                  0),
+        connection, xcb_translate_coordinates(connection, window, rootWindow(connection), 0, 0),
         nullptr);
     if (reply == nullptr)
         return std::nullopt;
@@ -257,19 +364,93 @@ std::optional<QPoint> clientOriginOnDisplay(QWidget* widget)
     return origin;
 }
 
+std::optional<QMargins> readFrameExtents(xcb_connection_t* connection, xcb_window_t window)
+{
+    // Left, right, top, bottom.
+    const std::vector<uint32_t> extents =
+        propertyWords(connection, window, atomsOf(connection).frameExtents, XCB_ATOM_CARDINAL,
+                      FRAME_EXTENT_COUNT);
+    if (extents.size() != FRAME_EXTENT_COUNT)
+        return std::nullopt;
+    return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
+                    static_cast<int>(extents[1]), static_cast<int>(extents[3]));
+}
+
+} // namespace
+
+std::optional<QPoint> clientOriginOnDisplay(QWidget* widget)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr || widget->windowHandle() == nullptr)
+        return std::nullopt;
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    KnownPlace& place = knownPlace(connection, window);
+    if (!place.clientOrigin)
+        place.clientOrigin = readClientOrigin(connection, window);
+    if (!place.clientOrigin)
+        return std::nullopt;
+    const qreal ratio = pixelRatio(widget);
+    return QPoint(logicalPixels(place.clientOrigin->x(), ratio),
+                  logicalPixels(place.clientOrigin->y(), ratio));
+}
+
 std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
 {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || widget->windowHandle() == nullptr)
         return std::nullopt;
-    // Left, right, top, bottom.
-    const std::vector<uint32_t> extents =
-        propertyWords(connection, static_cast<xcb_window_t>(widget->winId()),
-                      atomsOf(connection).frameExtents, XCB_ATOM_CARDINAL, FRAME_EXTENT_COUNT);
-    if (extents.size() != FRAME_EXTENT_COUNT)
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    KnownPlace& place = knownPlace(connection, window);
+    if (!place.extentsKnown) {
+        place.extents = readFrameExtents(connection, window);
+        place.extentsKnown = true;
+    }
+    if (!place.extents)
         return std::nullopt;
-    return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
-                    static_cast<int>(extents[1]), static_cast<int>(extents[3]));
+    const qreal ratio = pixelRatio(widget);
+    const QMargins& device = *place.extents;
+    return QMargins(logicalPixels(device.left(), ratio), logicalPixels(device.top(), ratio),
+                    logicalPixels(device.right(), ratio), logicalPixels(device.bottom(), ratio));
+}
+
+namespace {
+
+// Whether the window is one that another client made: the server gives each client its own
+// range of identifiers. Nobody's window (none, the pointer's root, the root) is no client's.
+bool madeByAnotherClient(xcb_connection_t* connection, xcb_window_t window)
+{
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        window == rootWindow(connection))
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return (window & ~setup->resource_id_mask) != setup->resource_id_base;
+}
+
+} // namespace
+
+bool keyboardHeldByAnotherClient()
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr)
+        return false;
+    // The window manager's active window is the one the user turned to; the server's focus
+    // rests on a window of the manager's own while it has none. Without a window manager, the
+    // focus is all there is.
+    const Atoms& names = atomsOf(connection);
+    const xcb_window_t root = rootWindow(connection);
+    if (!propertyWords(connection, root, names.supportingWindowManager, XCB_ATOM_WINDOW, 1)
+             .empty()) {
+        const std::vector<uint32_t> active =
+            propertyWords(connection, root, names.activeWindow, XCB_ATOM_WINDOW, 1);
+        return !active.empty() && madeByAnotherClient(connection, active.front());
+    }
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (focus == nullptr)
+        return false;
+    const bool another = madeByAnotherClient(connection, focus->focus);
+    std::free(focus);
+    return another;
 }
 
 bool systemTrayOnDisplay()

@@ -35,6 +35,9 @@ void demandAttention(QWidget* widget);
 // Hints given to a window not yet mapped may be lost.
 void whenExposed(QWidget* widget, std::function<void()> action);
 
+// What the display says of a window's place and frame is given in Qt's logical pixels, the
+// program's own, at whatever scale the desktop draws.
+
 // Where the display has the window's client area on the screen now; nothing without an X11
 // display or before the window is made. Qt learns a window manager's moves from its notices,
 // and a window manager that redecorates a mapped window (icewm does when its hints change) may
@@ -49,3 +52,7 @@ std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget);
 // Whether a system tray of the X11 display's first screen owns its selection
 // ("_NET_SYSTEM_TRAY_S0") now; false without an X11 display.
 bool systemTrayOnDisplay();
+
+// Whether a window of another program has the keyboard (the window manager's active window,
+// else the server's input focus); never without an X11 display.
+bool keyboardHeldByAnotherClient();
