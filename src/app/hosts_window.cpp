@@ -14,6 +14,7 @@
 #include "talk/chat_windows.h"
 #include "talk/info_windows.h"
 #include "talk/ring_alert.h"
+#include "talk/window_slots.h"
 
 HMENU hostMenu;
 UINT_PTR tickTimer;
@@ -264,4 +265,13 @@ void applyHideSetting()
     // Without a tray icon a hidden window would leave nothing to bring it back or to exit.
     bool hide = hideHostsWindow != 0 && trayIconAdded;
     ShowWindow(hostsWindow, hide ? SW_HIDE : SW_SHOW);
+}
+
+// A ring comes while the user may be typing a chat line: a window activated now would take the
+// rest of the line into the hosts list. It comes as a window that the network opens does.
+void bringBackHostsWindow()
+{
+    hideHostsWindow = 0;
+    showCheckMark(IDM_HIDE_HOSTS, hideHostsWindow);
+    showSlotWindow(hostsWindow, Opener::NETWORK);
 }

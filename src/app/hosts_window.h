@@ -14,3 +14,6 @@ extern std::uint32_t tickCount;
 
 LRESULT CALLBACK hostsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void applyHideSetting();
+// Clears the hide setting and shows the hosts window without the keyboard, which stays where
+// the user types, also in a chat window of this program.
+void bringBackHostsWindow();

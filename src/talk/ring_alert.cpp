@@ -133,8 +133,7 @@ void ringAlert(const char* name)
         lstrcpynA(runningAlerts[alert].ringer, name, sizeof runningAlerts[alert].ringer);
         runningAlerts[alert].threadsRunning = threads;
     }
-    hideHostsWindow = 0;
-    applyHideSetting();
+    bringBackHostsWindow();
     announceRinger(name);
 }
 

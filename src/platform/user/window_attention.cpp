@@ -30,7 +30,7 @@ BOOL FlashWindowEx(const FLASHWINFO* info)
     Window* window = findWindow(info->hwnd);
     if (window == nullptr || window->widget == nullptr || window->isChild())
         return FALSE;
-    const bool wasActive = window->widget->isActiveWindow();
+    const bool wasActive = hasKeyboardOnDisplay(window->widget);
     if ((info->dwFlags & FLASHW_TIMERNOFG) != FLASHW_TIMERNOFG || wasActive)
         return wasActive;
     askForAttention(*window);

@@ -426,31 +426,42 @@ bool madeByAnotherClient(xcb_connection_t* connection, xcb_window_t window)
     return (window & ~setup->resource_id_mask) != setup->resource_id_base;
 }
 
-} // namespace
-
-bool keyboardHeldByAnotherClient()
+// The window that has the keyboard: the window manager's active window is the one the user
+// turned to, and the server's focus rests on a window of the manager's own while it has none;
+// without a window manager, the focus is all there is. XCB_NONE when neither is known.
+xcb_window_t keyboardWindow(xcb_connection_t* connection)
 {
-    xcb_connection_t* connection = x11Connection();
-    if (connection == nullptr)
-        return false;
-    // The window manager's active window is the one the user turned to; the server's focus
-    // rests on a window of the manager's own while it has none. Without a window manager, the
-    // focus is all there is.
     const Atoms& names = atomsOf(connection);
     const xcb_window_t root = rootWindow(connection);
     if (!propertyWords(connection, root, names.supportingWindowManager, XCB_ATOM_WINDOW, 1)
              .empty()) {
         const std::vector<uint32_t> active =
             propertyWords(connection, root, names.activeWindow, XCB_ATOM_WINDOW, 1);
-        return !active.empty() && madeByAnotherClient(connection, active.front());
+        return active.empty() ? XCB_NONE : active.front();
     }
     xcb_get_input_focus_reply_t* focus =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     if (focus == nullptr)
-        return false;
-    const bool another = madeByAnotherClient(connection, focus->focus);
+        return XCB_NONE;
+    const xcb_window_t window = focus->focus;
     std::free(focus);
-    return another;
+    return window;
+}
+
+} // namespace
+
+bool keyboardHeldByAnotherClient()
+{
+    xcb_connection_t* connection = x11Connection();
+    return connection != nullptr && madeByAnotherClient(connection, keyboardWindow(connection));
+}
+
+bool hasKeyboardOnDisplay(QWidget* widget)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr || widget->windowHandle() == nullptr)
+        return widget->isActiveWindow();
+    return keyboardWindow(connection) == static_cast<xcb_window_t>(widget->winId());
 }
 
 bool systemTrayOnDisplay()

@@ -56,3 +56,7 @@ bool systemTrayOnDisplay();
 // Whether a window of another program has the keyboard (the window manager's active window,
 // else the server's input focus); never without an X11 display.
 bool keyboardHeldByAnotherClient();
+
+// Whether the widget's window has the keyboard, as the X11 display says (Qt's own idea may
+// still name a window that was hidden); Qt's idea without an X11 display.
+bool hasKeyboardOnDisplay(QWidget* widget);
