@@ -1,5 +1,5 @@
-// A ring shows the hidden hosts window, but while a person types into another program the
-// keys stay there: the window comes up without the keyboard and asks for attention instead.
+// A ring shows the hidden hosts window, but while a person types into another program, or into
+// a chat window of this one, the keys stay there: the window comes up without the keyboard.
 // On a real desktop (Xvfb with icewm), with real key events into another X client (xev, which
 // prints every key it gets).
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@
 #include "app/preferences.h"
 #include "app/process_handles.h"
 #include "conversation_support.h"
+#include "res/resource_ids.h"
 #include "support/test_desktop.h"
+#include "talk/chat_windows.h"
 #include "talk/ring_alert.h"
 
 namespace {
@@ -89,6 +91,52 @@ TEST_F(RingKeyboard, TheShownHostsWindowLeavesTheKeysWithTheOtherProgram)
     desktop.typeText("def");
     runMessagesUntil([&] { return lettersPressed(typist->output()).size() == 6; }, 5000);
     EXPECT_EQ(lettersPressed(typist->output()), "abcdef");
+}
+
+// The user types a chat line in the program's own chat window when the ring comes: the rest of
+// the line goes on into the chat window's input line, none of it into the hosts list.
+TEST_F(RingKeyboard, TheShownHostsWindowLeavesTheKeysInTheChatWindowBeingTyped)
+{
+    openChatWindow("ALPHA");
+    HWND chatWindow = chatSlots[findChatSlot("ALPHA")].window;
+    HWND edit = GetDlgItem(chatWindow, IDC_CHAT_EDIT);
+    std::optional<DesktopWindow> chat;
+    ASSERT_TRUE(runMessagesUntil(
+        [&] {
+            chat = desktop.window(widgetOf(chatWindow)->winId());
+            return chat && chat->viewable;
+        },
+        10000))
+        << "the chat window did not show";
+    // The user turns to the chat window, clicks into its input line and types.
+    desktop.activate(*chat);
+    runMessagesFor(300);
+    RECT inside{};
+    GetWindowRect(edit, &inside);
+    desktop.click((inside.left + inside.right) / 2, (inside.top + inside.bottom) / 2);
+    auto typed = [&] {
+        char text[64] = "";
+        GetDlgItemTextA(chatWindow, IDC_CHAT_EDIT, text, sizeof text);
+        return std::string(text);
+    };
+    runMessagesFor(300);
+    desktop.typeText("abc");
+    ASSERT_TRUE(runMessagesUntil([&] { return typed() == "abc"; }, 10000))
+        << "the keys never reached the chat window: " << typed();
+
+    ringAlert("ALPHA");
+    ASSERT_TRUE(runMessagesUntil(
+        [&] {
+            const std::optional<DesktopWindow> shown =
+                desktop.window(widgetOf(hostsWindow)->winId());
+            return shown && shown->viewable;
+        },
+        10000))
+        << "the ring did not show the hosts window";
+    runMessagesFor(500);
+    desktop.typeText("def");
+    runMessagesUntil([&] { return typed() == "abcdef"; }, 5000);
+    EXPECT_EQ(typed(), "abcdef");
 }
 
 } // namespace
