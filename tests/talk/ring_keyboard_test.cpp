@@ -65,6 +65,21 @@ protected:
             << "the keys never reached xev: " << lettersPressed(typist->output());
     }
 
+    // The window as the desktop shows it, once it is viewable; none when it does not come.
+    std::optional<DesktopWindow> awaitViewable(HWND window) const
+    {
+        std::optional<DesktopWindow> shown;
+        runMessagesUntil(
+            [&] {
+                shown = desktop.window(widgetOf(window)->winId());
+                return shown && shown->viewable;
+            },
+            10000);
+        if (shown && !shown->viewable)
+            shown.reset();
+        return shown;
+    }
+
     bool demandsAttention(HWND window) const
     {
         return desktop.property(widgetOf(window)->winId(), "_NET_WM_STATE")
@@ -78,14 +93,7 @@ protected:
 TEST_F(RingKeyboard, TheShownHostsWindowLeavesTheKeysWithTheOtherProgram)
 {
     ringAlert("ALPHA");
-    ASSERT_TRUE(runMessagesUntil(
-        [&] {
-            const std::optional<DesktopWindow> shown =
-                desktop.window(widgetOf(hostsWindow)->winId());
-            return shown && shown->viewable;
-        },
-        10000))
-        << "the ring did not show the hosts window";
+    ASSERT_TRUE(awaitViewable(hostsWindow)) << "the ring did not show the hosts window";
     EXPECT_TRUE(runMessagesUntil([&] { return demandsAttention(hostsWindow); }, 5000))
         << "the hosts window does not ask for attention";
     desktop.typeText("def");
@@ -100,14 +108,8 @@ TEST_F(RingKeyboard, TheShownHostsWindowLeavesTheKeysInTheChatWindowBeingTyped)
     openChatWindow("ALPHA");
     HWND chatWindow = chatSlots[findChatSlot("ALPHA")].window;
     HWND edit = GetDlgItem(chatWindow, IDC_CHAT_EDIT);
-    std::optional<DesktopWindow> chat;
-    ASSERT_TRUE(runMessagesUntil(
-        [&] {
-            chat = desktop.window(widgetOf(chatWindow)->winId());
-            return chat && chat->viewable;
-        },
-        10000))
-        << "the chat window did not show";
+    const std::optional<DesktopWindow> chat = awaitViewable(chatWindow);
+    ASSERT_TRUE(chat) << "the chat window did not show";
     // The user turns to the chat window, clicks into its input line and types.
     desktop.activate(*chat);
     runMessagesFor(300);
@@ -125,14 +127,7 @@ TEST_F(RingKeyboard, TheShownHostsWindowLeavesTheKeysInTheChatWindowBeingTyped)
         << "the keys never reached the chat window: " << typed();
 
     ringAlert("ALPHA");
-    ASSERT_TRUE(runMessagesUntil(
-        [&] {
-            const std::optional<DesktopWindow> shown =
-                desktop.window(widgetOf(hostsWindow)->winId());
-            return shown && shown->viewable;
-        },
-        10000))
-        << "the ring did not show the hosts window";
+    ASSERT_TRUE(awaitViewable(hostsWindow)) << "the ring did not show the hosts window";
     runMessagesFor(500);
     desktop.typeText("def");
     runMessagesUntil([&] { return typed() == "abcdef"; }, 5000);
