@@ -184,7 +184,12 @@ TEST(NetworkEndpoint, DirectedBroadcastsOfTheBoundSubnetAreHeard)
     receiveAtLeast({{&alpha, 2}, {&alphaSecond, 1}});
     letStrayDatagramsArrive({&alpha, &alphaSecond});
 
-    EXPECT_EQ(alpha.received,
+    // The two reach two sockets of the endpoint, so either may be read first.
+    Datagrams heard = alpha.received;
+    std::sort(heard.begin(), heard.end(), [](const ReceivedDatagram& a, const ReceivedDatagram& b) {
+        return a.bytes < b.bytes;
+    });
+    EXPECT_EQ(heard,
               (Datagrams{datagramFrom(BRAVO_1, DG_CHAT, "PEER", "own subnet"),
                          datagramFrom(BRAVO_1, DG_CHAT, "PEER", "unicast")}));
     EXPECT_EQ(
