@@ -9,8 +9,8 @@ find_program(MAKENSIS makensis)
 
 # A target, built every time, that configures the windows preset into QUILLMERE_WINDOWS_BUILD
 # and builds it (only the TARGETS given, else everything); with PACKAGES it then packs the zip
-# and the installer as scripts/windows-package.sh does, signing them when the environment names
-# a certificate. Without mingw-w64 no target is made, and what needs the build says it is
+# and the installer, signing them when the environment names a certificate. It runs
+# build_windows_preset.cmake, as scripts/windows-build.sh and windows-package.sh do. Without mingw-w64 no target is made, and what needs the build says it is
 # missing; without nsis nothing is packed.
 function(add_windows_preset_build name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "PACKAGES" "" "TARGETS")
@@ -22,8 +22,7 @@ function(add_windows_preset_build name)
     set(packages ON)
   endif()
   add_custom_target(${name} ALL
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-            -DWINDOWS_BUILD=${QUILLMERE_WINDOWS_BUILD} "-DTARGETS=${arg_TARGETS}"
+    COMMAND ${CMAKE_COMMAND} -DWINDOWS_BUILD=${QUILLMERE_WINDOWS_BUILD} "-DTARGETS=${arg_TARGETS}"
             -DPACKAGES=${packages} -P ${PROJECT_SOURCE_DIR}/cmake/build_windows_preset.cmake
     COMMENT "Building the windows preset in ${QUILLMERE_WINDOWS_BUILD}"
     VERBATIM)
