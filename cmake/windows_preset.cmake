@@ -10,8 +10,9 @@ find_program(MAKENSIS makensis)
 # A target, built every time, that configures the windows preset into QUILLMERE_WINDOWS_BUILD
 # and builds it (only the TARGETS given, else everything); with PACKAGES it then packs the zip
 # and the installer, signing them when the environment names a certificate. It runs
-# build_windows_preset.cmake, as scripts/windows-build.sh and windows-package.sh do. Without mingw-w64 no target is made, and what needs the build says it is
-# missing; without nsis nothing is packed.
+# build_windows_preset.cmake, as scripts/windows-build.sh and windows-package.sh do. Without
+# mingw-w64 no target is made, and what needs the build says it is missing; without nsis nothing
+# is packed.
 function(add_windows_preset_build name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "PACKAGES" "" "TARGETS")
   if(NOT MINGW_CXX)
