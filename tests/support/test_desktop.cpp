@@ -498,6 +498,15 @@ void TestDesktop::pressKeysIn(const DesktopWindow& window,
     run(command);
 }
 
+void TestDesktop::sendKeysTo(const DesktopWindow& window,
+                             const std::vector<std::string>& keys) const
+{
+    std::vector<std::string> command = {"xdotool", "key",      "--delay",
+                                        "60",      "--window", std::to_string(window.id)};
+    command.insert(command.end(), keys.begin(), keys.end());
+    run(command);
+}
+
 void TestDesktop::activate(const DesktopWindow& window) const
 {
     run({"xdotool", "windowactivate", "--sync", std::to_string(window.id)});

@@ -119,6 +119,10 @@ public:
     void pressKeys(const std::vector<std::string>& keys) const;
     // The same, into the window, which is made the active one first.
     void pressKeysIn(const DesktopWindow& window, const std::vector<std::string>& keys) const;
+    // The same, handed to the window by the X server as to a window with the keyboard focus
+    // (XSendEvent), wherever the focus is; the window's program routes them on by its own
+    // notion of focus. Keys after one that makes the window go are lost.
+    void sendKeysTo(const DesktopWindow& window, const std::vector<std::string>& keys) const;
     // Makes the window the active one, with the keyboard, as a user who turns to it does.
     void activate(const DesktopWindow& window) const;
     // Types the UTF-8 text with the keyboard.

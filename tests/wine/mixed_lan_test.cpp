@@ -533,6 +533,43 @@ TEST_F(MixedLan, WindowsTrayMenuOpensWithTheRightButtonInTheForeground)
     EXPECT_EQ(wine.exitStatus(WINE_TIMEOUT_MS), 0) << "Exit from the reopened menu";
 }
 
+// The tray menu takes the keyboard once the program has taken the foreground before it opens:
+// Escape closes it without a choice, and the program runs on; Up in a menu without a selection
+// stands on its last item, "Exit", and each further Up on the item before, past the separator
+// ("About...", then "Save preferences"); Enter chooses the item. Under Wine the X keyboard focus
+// stays with the window manager's own window whatever the program makes its foreground (measured:
+// icewm's IceTopWin), so keys from the X keyboard never reach Wine. The keys are handed to the
+// hosts window instead, where Windows has the keyboard focus; Wine routes them, as Windows does,
+// by its own foreground: to the menu only when the program has taken the foreground.
+TEST_F(MixedLan, WindowsTrayMenuClosesWithEscapeAndChoosesWithUpAndEnter)
+{
+    constexpr int RIGHT_BUTTON = 3;
+    startMixedLan({{"WINB", true}});
+    WineMachine& wine = wineMachine("WINB");
+    const DesktopWindow hosts = awaitWindowOf(wine.pid(), "hosts window", shownTitled("Net Hosts"));
+
+    openWineTrayMenu(wine, RIGHT_BUTTON);
+    desktop->sendKeysTo(hosts, {"Escape"});
+    awaitNoWineMenu(wine.pid());
+    EXPECT_EQ(wine.exitStatus(0), -1) << "Escape chose an item";
+    awaitProbe(wine, {"shown", "Net Hosts"}, {"shown"});
+
+    // Only "Save preferences" writes the two settings that the placed file lacks.
+    ASSERT_EQ(profileLines(wine.userPreferencesFile()).find("Play Wave="), std::string::npos);
+    openWineTrayMenu(wine, RIGHT_BUTTON);
+    desktop->sendKeysTo(hosts, {"Up", "Up", "Up", "Return"});
+    awaitNoWineMenu(wine.pid());
+    EXPECT_TRUE(waitFor([&] {
+        return profileLines(wine.userPreferencesFile()).find("Play Wave=0\n") != std::string::npos;
+    })) << "Up three times and Enter did not choose \"Save preferences\": the file holds\n"
+        << fileContents(wine.userPreferencesFile());
+    EXPECT_EQ(wine.exitStatus(0), -1) << "Up three times and Enter ended the program";
+
+    openWineTrayMenu(wine, RIGHT_BUTTON);
+    desktop->sendKeysTo(hosts, {"Up", "Return"});
+    EXPECT_EQ(wine.exitStatus(WINE_TIMEOUT_MS), 0) << "Up and Enter did not choose \"Exit\"";
+}
+
 // A screen reader asks a control for its accessible object and reads its name: the lists,
 // the input line and the one-letter buttons carry the names the Linux build gives them.
 TEST_F(MixedLan, WindowsControlsCarryTheirAccessibleNames)
