@@ -302,8 +302,9 @@ void DatagramReader::readWhileBehind()
 }
 
 // The reading thread fills what it keeps up to its limit and then waits until the program has
-// taken half of it: woken for every datagram taken, the two threads would hand the processor to
-// each other for each one. Gives false once stopping.
+// taken a quarter of it: woken for every datagram taken, the two threads would hand the processor
+// to each other for each one; woken later, on a busy machine the program could run out before the
+// reading thread gets a processor again. Gives false once stopping.
 bool DatagramReader::awaitRoom()
 {
     std::unique_lock lock(mutex);
@@ -318,8 +319,8 @@ bool DatagramReader::awaitRoom()
     return !stopping;
 }
 
-// Half of what is kept taken in the time given, with datagrams kept all along: the program's
-// pace of dispatch, by which the next fill is measured.
+// So many taken in the time given, with datagrams kept all along: the program's pace of dispatch,
+// by which the next fill is measured.
 void DatagramReader::learnPace(std::size_t count, std::chrono::steady_clock::duration time)
 {
     if (time <= std::chrono::steady_clock::duration::zero())
@@ -330,7 +331,7 @@ void DatagramReader::learnPace(std::size_t count, std::chrono::steady_clock::dur
 
 bool DatagramReader::roomToRefill() const
 {
-    return kept.size() <= keptLimit / 2 && keptBytes <= HELD_BYTES / 2;
+    return kept.size() <= keptLimit - keptLimit / 4 && keptBytes <= HELD_BYTES - HELD_BYTES / 4;
 }
 
 // Under a flood that the program keeps up with there is always more: the loop also ends when
