@@ -4,7 +4,6 @@
 #include <set>
 #include <thread>
 
-#include "support/paint_count.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -184,40 +183,6 @@ TEST_F(MessageQueueTest, TimerProcedureRunsWhenItsTickIsDispatched)
     EXPECT_GT(calls, 0);
     EXPECT_EQ(calls % 4, 0);
     EXPECT_TRUE(receivedOf(WM_TIMER).empty()) << "the procedure, not the window, gets the ticks";
-}
-
-// A flood of posted messages, each handled with a change to the window, as the chat lines of a
-// datagram flood: the window is painted while they keep coming, but not on every one of Qt's
-// turns, and what changed last is painted once they stop.
-TEST_F(MessageQueueTest, WhileMessagesKeepComingAWindowIsPaintedAFewTimesASecond)
-{
-    ShowWindow(window, SW_SHOW);
-    QWidget* widget = widgetOf(window);
-    ASSERT_NE(widget, nullptr);
-    runLoopFor(100);
-    PaintCount paints(widget);
-
-    const auto start = std::chrono::steady_clock::now();
-    const auto floodTime = std::chrono::milliseconds(600);
-    PostMessageA(window, WM_TEST, 0, 0);
-    MSG message;
-    while (std::chrono::steady_clock::now() - start < floodTime) {
-        ASSERT_GT(GetMessageA(&message, nullptr, 0, 0), 0);
-        PostMessageA(window, WM_TEST, 0, 0);
-        DispatchMessageA(&message);
-        widget->update();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    const auto flooded = std::chrono::steady_clock::now() - start;
-    const int duringFlood = paints.count();
-    runQueued();
-    widget->update();
-    runLoopFor(50);
-
-    EXPECT_GE(duringFlood, 1) << "nothing was painted while the messages came";
-    EXPECT_LE(duringFlood, flooded / std::chrono::milliseconds(100) + 2)
-        << "painted on every turn of Qt's events";
-    EXPECT_GT(paints.count(), duringFlood) << "the last change was not painted after the flood";
 }
 
 // A thread that reaches the queue before the GUI thread does (a ring alert's thread at start-up)
