@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -343,6 +344,33 @@ TEST(NetworkEndpoint, OneNotificationForEachWaitingDatagram)
     letStrayDatagramsArrive({&alpha});
     EXPECT_EQ(alpha.notifications, 2);
     EXPECT_EQ(payloadsOf(alpha), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+// A burst that the program reads more slowly than it arrives: the reading thread keeps what it
+// may, waits for the program to make room and goes on, so that everything the kernel held is
+// read, in its order.
+TEST(NetworkEndpoint, ABurstBeyondWhatIsKeptIsReadWholeAndInOrder)
+{
+    constexpr int BURST = 2000;
+    // The kernel must hold what the reading thread does not keep: some 830 bytes a datagram of
+    // the buffer that the endpoint asks for, which net.core.rmem_max may cut.
+    std::ifstream limit("/proc/sys/net/core/rmem_max");
+    long rmemMax = 0;
+    if (!(limit >> rmemMax) || rmemMax < (1L << 20))
+        GTEST_SKIP() << "net.core.rmem_max is " << rmemMax << ", too little for a burst of "
+                     << BURST;
+    TestNetwork net({{"ALPHA"}, {"BRAVO"}});
+    SKIP_WITHOUT_TEST_NETWORK(net);
+    HostEndpoint alpha(net, 1), bravo(net, 2);
+    ASSERT_TRUE(bindAll({&alpha, &bravo}));
+    std::vector<std::string> sent;
+    for (int line = 0; line < BURST; ++line) {
+        sent.push_back(std::to_string(line));
+        send(bravo, ALPHA_1, DG_CHAT, sent.back());
+    }
+
+    receiveAtLeast({{&alpha, BURST}});
+    EXPECT_EQ(payloadsOf(alpha), sent);
 }
 
 enum class Withheld { Threads, EventFds };

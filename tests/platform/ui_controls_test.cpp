@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +137,42 @@ TEST_F(ControlsTest, ListViewWithRedrawOffPaintsNothingUntilRedrawIsOnThenOnce)
     runLoopFor(500);
     EXPECT_EQ(whileOff.count(), 1);
     EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), 501);
+}
+
+// A flood of posted messages, each handled with a change to the window, as the chat lines of a
+// datagram flood: the window is painted while they keep coming, but not on every one of Qt's
+// turns, and what changed last is painted once they stop.
+TEST_F(ControlsTest, WhileMessagesKeepComingAWindowIsPaintedAFewTimesASecond)
+{
+    constexpr UINT WM_TEST = WM_USER + 10;
+    HWND window = makeRecordingWindow();
+    ShowWindow(window, SW_SHOW);
+    QWidget* widget = widgetOf(window);
+    ASSERT_NE(widget, nullptr);
+    runLoopFor(100);
+    PaintCount paints(widget);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto floodTime = std::chrono::milliseconds(600);
+    PostMessageA(window, WM_TEST, 0, 0);
+    MSG message;
+    while (std::chrono::steady_clock::now() - start < floodTime) {
+        ASSERT_GT(GetMessageA(&message, nullptr, 0, 0), 0);
+        PostMessageA(window, WM_TEST, 0, 0);
+        DispatchMessageA(&message);
+        widget->update();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const auto flooded = std::chrono::steady_clock::now() - start;
+    const int duringFlood = paints.count();
+    runQueued();
+    widget->update();
+    runLoopFor(50);
+
+    EXPECT_GE(duringFlood, 1) << "nothing was painted while the messages came";
+    EXPECT_LE(duringFlood, flooded / std::chrono::milliseconds(100) + 2)
+        << "painted on every turn of Qt's events";
+    EXPECT_GT(paints.count(), duringFlood) << "the last change was not painted after the flood";
 }
 
 TEST_F(ControlsTest, ModuleIconIsDrawnFromItsPaletteAndMask)

@@ -15,6 +15,7 @@
 #include "platform/qt/qt_application.h"
 #include "platform/user/foreground.h"
 #include "platform/user/window_object.h"
+#include "platform/user/window_painting.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ QEvent::Type wakeEvent()
 }
 
 void markExiting();
+bool messagesWaiting();
 
 // Made on first use by any thread, possibly during static initialisation, and never
 // destroyed, so that threads still sending while the process exits find it intact. The pump
@@ -76,6 +78,7 @@ QueueState& queueState()
     if (state->pump.load() == nullptr && onGuiThread()) {
         qtApplication();
         state->pump.store(new MessagePump);
+        paintAfterPostedMessages(messagesWaiting);
     }
     return *state;
 }
@@ -86,6 +89,13 @@ void markExiting()
     std::lock_guard lock(state.mutex);
     processExiting = true;
     state.sentHandled.notify_all();
+}
+
+bool messagesWaiting()
+{
+    QueueState& state = queueState();
+    std::lock_guard lock(state.mutex);
+    return !state.posted.empty() || !state.sent.empty();
 }
 
 bool passesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax)
@@ -185,6 +195,7 @@ void dispatchQueued()
             return;
         }
     }
+    paintHeldWindows();
 }
 
 // The quit request is left queued: once the innermost wait has ended, the next one out sees it
@@ -276,6 +287,7 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)
         handleSentMessages();
         if (takeMessage(window, filterMin, filterMax, message, true))
             return message->message == WM_QUIT ? FALSE : TRUE;
+        paintHeldWindows();
         userInputHandled();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         noteQtTurn();

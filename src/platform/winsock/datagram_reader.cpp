@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,9 +17,16 @@
 
 namespace {
 
-// What the datagrams kept for the program may take up: some tens of milliseconds of a flood,
-// enough to bridge the GUI thread's longest pauses. Beyond it datagrams wait in the kernel
-// again, and are dropped there as they are on Windows when a program does not read.
+// How long a datagram may wait among those kept for the program: a few milliseconds of its
+// dispatch. Under a flood that the program cannot keep up with, what the reading thread keeps
+// is always full, and a datagram that matters (an info request) waits behind all of it; the
+// rest of a flood waits in the kernel and is dropped there, as on Windows when a program does
+// not read. 512 KiB kept, some 6,000 small datagrams, made an info request wait 60 ms and more.
+constexpr auto KEPT_DISPATCH_TIME = std::chrono::milliseconds(6);
+// Before the program's pace is known, and the least kept whatever it is: a few looks' worth.
+constexpr std::size_t FIRST_KEPT_LIMIT = 1024;
+constexpr std::size_t FEWEST_KEPT = 128;
+// What the datagrams kept may take up in memory, whatever their count.
 constexpr std::size_t HELD_BYTES = std::size_t{512} << 10;
 constexpr std::size_t LONGEST_DATAGRAM = 65507;
 
@@ -56,7 +64,7 @@ DatagramReader::DatagramReader(int unicastSocket, const std::vector<int>& broadc
                                std::uint32_t localAddress, unsigned interfaceIndex)
     : sources(std::make_unique<DatagramSources>(unicastSocket, broadcastSockets, localAddress,
                                                 interfaceIndex)),
-      guiSide(std::make_unique<QObject>())
+      guiSide(std::make_unique<QObject>()), keptLimit(FIRST_KEPT_LIMIT)
 {
     // Without its stop signal or its thread the reading goes on, on the GUI thread alone.
     stopSignal = eventfd(0, EFD_CLOEXEC);
@@ -104,8 +112,12 @@ int DatagramReader::receive(char* buffer, int size, std::uint32_t* fromAddress,
     }
     Datagram datagram = std::move(kept.front());
     kept.pop_front();
+    ++taken;
     keptBytes -= costOf(datagram.bytes.size());
-    roomMade.notify_one();
+    if (roomWanted && roomToRefill()) {
+        roomWanted = false;
+        roomMade.notify_one();
+    }
     notificationPending = false;
     announceIfKept();
     bool socketsBack = kept.empty() && !readingThreadHolds;
@@ -289,13 +301,37 @@ void DatagramReader::readWhileBehind()
     }
 }
 
-// Waits until even the longest datagram would fit among those kept; false once stopping.
+// The reading thread fills what it keeps up to its limit and then waits until the program has
+// taken a quarter of it: woken for every datagram taken, the two threads would hand the processor
+// to each other for each one; woken later, on a busy machine the program could run out before the
+// reading thread gets a processor again. Gives false once stopping.
 bool DatagramReader::awaitRoom()
 {
     std::unique_lock lock(mutex);
-    roomMade.wait(
-        lock, [this] { return stopping || keptBytes + costOf(LONGEST_DATAGRAM) <= HELD_BYTES; });
+    if (kept.size() < keptLimit && keptBytes + costOf(LONGEST_DATAGRAM) <= HELD_BYTES)
+        return !stopping;
+    auto filled = std::chrono::steady_clock::now();
+    std::size_t takenBefore = taken;
+    roomWanted = true;
+    roomMade.wait(lock, [this] { return stopping || roomToRefill(); });
+    roomWanted = false;
+    learnPace(taken - takenBefore, std::chrono::steady_clock::now() - filled);
     return !stopping;
+}
+
+// So many taken in the time given, with datagrams kept all along: the program's pace of dispatch,
+// by which the next fill is measured.
+void DatagramReader::learnPace(std::size_t count, std::chrono::steady_clock::duration time)
+{
+    if (time <= std::chrono::steady_clock::duration::zero())
+        return;
+    double perKeptTime = static_cast<double>(count) * KEPT_DISPATCH_TIME / time;
+    keptLimit = std::max(FEWEST_KEPT, static_cast<std::size_t>(perKeptTime));
+}
+
+bool DatagramReader::roomToRefill() const
+{
+    return kept.size() <= keptLimit - keptLimit / 4 && keptBytes <= HELD_BYTES - HELD_BYTES / 4;
 }
 
 // Under a flood that the program keeps up with there is always more: the loop also ends when
@@ -306,7 +342,7 @@ void DatagramReader::takeArrivals()
         std::size_t cost = costOf(static_cast<std::size_t>(source->length()));
         {
             std::lock_guard lock(mutex);
-            if (stopping || keptBytes + cost > HELD_BYTES)
+            if (stopping || kept.size() >= keptLimit || keptBytes + cost > HELD_BYTES)
                 return;
         }
         keep();

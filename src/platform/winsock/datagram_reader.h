@@ -11,6 +11,7 @@
 // process or thread limit), the GUI thread reads alone.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -65,6 +66,7 @@ private:
     void run();
     void readWhileBehind();
     bool awaitRoom();
+    void learnPace(std::size_t count, std::chrono::steady_clock::duration time);
     void takeArrivals();
     void keep();
     bool programBehind();
@@ -72,6 +74,7 @@ private:
 
     // Under mutex.
     void announceIfKept();
+    bool roomToRefill() const;
 
     // Used by whichever side holds the sockets: the GUI thread, or the reading thread while
     // readingThreadHolds.
@@ -87,6 +90,11 @@ private:
     std::condition_variable roomMade;
     std::deque<Datagram> kept;
     std::size_t keptBytes = 0;
+    // How many the reading thread keeps before it waits for the program, from the program's pace.
+    std::size_t keptLimit;
+    // Kept datagrams the program has taken, ever.
+    std::size_t taken = 0;
+    bool roomWanted = false;
     bool readingThreadHolds = false;
     bool stopping = false;
     bool notificationPending = false;

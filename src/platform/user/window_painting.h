@@ -1,0 +1,16 @@
+// When windows are painted. Windows produces WM_PAINT, as it produces WM_TIMER, only when the
+// thread's queue holds no posted message: a flood of posted messages is dispatched before anything
+// is painted. Qt paints a window when the window's update request comes up among Qt's own events,
+// which the message loop lets run every few milliseconds for input's sake; so here an update
+// request that comes up while posted messages wait is held until the queue runs dry, or at most
+// until a short while after the last paint, so that a window that changes under a flood still
+// shows its changes several times a second.
+#pragma once
+
+#include <functional>
+
+// From now on holds update requests back while messagesWaiting gives true. On the GUI thread, once.
+void paintAfterPostedMessages(std::function<bool()> messagesWaiting);
+
+// Paints the windows whose update requests were held: the queue has run dry.
+void paintHeldWindows();
