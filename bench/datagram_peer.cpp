@@ -7,9 +7,12 @@
 //            presence and an info request to the program every 5 ms and prints reply=NS for the
 //            first info reply.
 //   announce --names N1,N2.. | --prefix P --count K  [--period-ms N] [--seconds S] [--even]
+//            [--sources A1,A2..]
 //            broadcasts presence for every name once per period (forever when S is 0); with
 //            --even the names take turns spread over the period, as the copies of a LAN tick at
-//            moments of their own, instead of all at its start.
+//            moments of their own, instead of all at its start. With --sources the names are
+//            shared out over those addresses of the peer's own, in runs of equal length (the
+//            first names from A1), as the machines of a LAN send from addresses of their own.
 //   chat     --names .. --to A [--lines N]    sends N chat lines from every name.
 //   flood    --to A --seconds S [--prefix P] [--names 64] [--chat-names 20] [--rate N]
 //            sends the mix (presence from every name, chat lines from the first chat-names,
@@ -175,20 +178,26 @@ Received receiveOne(int fd, int timeoutMs)
     return got;
 }
 
+// The items of a comma-separated list; none for an empty text.
+std::vector<std::string> listFrom(const std::string& list)
+{
+    std::vector<std::string> items;
+    for (std::size_t start = 0; !list.empty() && start <= list.size();) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        items.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
 std::vector<std::string> namesFrom(const Options& options)
 {
     std::vector<std::string> names;
     std::string list = option(options, "--names");
-    if (!list.empty() && std::isdigit(static_cast<unsigned char>(list[0])) == 0) {
-        for (std::size_t start = 0; start <= list.size();) {
-            std::size_t comma = list.find(',', start);
-            if (comma == std::string::npos)
-                comma = list.size();
-            names.push_back(list.substr(start, comma - start));
-            start = comma + 1;
-        }
-        return names;
-    }
+    if (!list.empty() && std::isdigit(static_cast<unsigned char>(list[0])) == 0)
+        return listFrom(list);
     std::string prefix = option(options, "--prefix", "FL");
     long count = number(options, "--count", number(options, "--names", 64));
     for (long i = 0; i < count; ++i) {
@@ -239,10 +248,27 @@ int listen(const Options& options)
     return first != 0 ? 0 : 1;
 }
 
+// The sockets that the names are sent from, one per name: with no sources given, one socket for
+// all of them.
+std::vector<int> announcingSockets(const Options& options, std::size_t names)
+{
+    std::vector<std::string> sources = listFrom(option(options, "--sources"));
+    if (sources.empty())
+        return std::vector<int>(names, openSocket("", 0));
+    std::vector<int> opened;
+    for (const std::string& source : sources)
+        opened.push_back(openSocket(source, 0));
+    std::size_t perSource = (names + opened.size() - 1) / opened.size();
+    std::vector<int> sockets;
+    for (std::size_t i = 0; i < names; ++i)
+        sockets.push_back(opened[i / std::max<std::size_t>(perSource, 1)]);
+    return sockets;
+}
+
 int announce(const Options& options)
 {
-    int fd = openSocket("", 0);
     std::vector<std::string> names = namesFrom(options);
+    std::vector<int> sockets = announcingSockets(options, names.size());
     long periodMs = number(options, "--period-ms", 3000);
     long seconds = number(options, "--seconds", 0);
     bool even = options.count("--even") != 0;
@@ -252,8 +278,8 @@ int announce(const Options& options)
         even ? periodMs * 1000000 / static_cast<long>(std::max<std::size_t>(names.size(), 1)) : 0;
     std::int64_t due = start;
     do {
-        for (const std::string& name : names) {
-            sendTo(fd, datagram(DG_PRESENCE, name), broadcastAddress());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            sendTo(sockets[i], datagram(DG_PRESENCE, names[i]), broadcastAddress());
             if (!even)
                 continue;
             // Paced from the start, so that the time each send takes does not add up.

@@ -30,6 +30,9 @@ HOSTS = ["QMBENCH", "PEERA", "PEERD", "PINGER", "PEERB", "PEERC"]
 PROGRAM_ADDRESS = "198.18.0.1"
 PING_ADDRESS = "198.18.0.4"
 PRESENCE_NAMES = (63, 199)  # one announcing peer: a full host table, and a LAN of 200 copies
+# The program lists at most four names of one address: the announcing peer spreads its names over
+# addresses of its own from this one on (198.18.0.100 and after), four to an address.
+NAMES_PER_SOURCE, FIRST_SOURCE_HOST = 4, 100
 TICK_SECONDS = 3
 SETTLE_SECONDS = 7  # the start-up splash panel goes on the second tick, about 6 s after start
 IDLE_ANSWER_SECONDS = 3  # X pings before the first flood, to compare the floods' answers with
@@ -404,11 +407,24 @@ class Bench:
                 kill_group(child)
         self.results["idle"] = runs
 
-    # 3. The cost of a presence: one peer announcing many names at an even pace
+    # 3. The cost of a presence: one peer announcing many names at an even pace, from as many
+    # addresses as a LAN of that many copies lists
+
+    def source_addresses(self, host, names):
+        """Addresses on host's eth0 besides its own, enough for names at NAMES_PER_SOURCE each."""
+        addresses = [
+            f"198.18.0.{FIRST_SOURCE_HOST + i}" for i in range(-(-names // NAMES_PER_SOURCE))
+        ]
+        namespace = f"{self.net}-{host}"
+        for address in addresses:
+            command = ["ip", "-n", namespace, "addr", "replace", f"{address}/24", "dev", "eth0"]
+            subprocess.run(command, check=True)
+        return addresses
 
     def presence_cost(self):
         figures = {}
         for names in PRESENCE_NAMES:
+            sources = self.source_addresses(FLOOD_HOST, names)
             runs = []
             for _ in range(self.args.repeats):
                 program, started = self.start_and_settle()
@@ -422,6 +438,8 @@ class Bench:
                     "--period-ms",
                     TICK_SECONDS * 1000,
                     "--even",
+                    "--sources",
+                    ",".join(sources),
                 )
                 # Two ticks with every name heard: the table and the list have settled.
                 self.settle(started)
