@@ -25,6 +25,11 @@
 //            unanswered).
 //   churn    --to A --seconds S [--prefix P] [--pool 32]  hosts coming and going, chat lines
 //            and rings, for the soak.
+//   answer   --on A   answers every info request that reaches A with a one-line report, and
+//            does nothing else: the floor of an info round trip, in the program's place.
+//   sink     --seconds S  reads every presence broadcast on the port, one wake and one read
+//            each, for S seconds from the first; prints datagrams=N cpu_ns=C (its own run time
+//            meanwhile): the floor of a presence's cost, in the program's place.
 //   burst    --to A --name N --type T --count C --ms M [--listen-ms L]  makes N known, then
 //            sends C datagrams of type T from N, spread evenly over M ms, and counts the info
 //            replies that come back meanwhile and for L ms after; prints sent=C seconds=F
@@ -497,6 +502,51 @@ int churn(const Options& options)
     return 0;
 }
 
+int answer(const Options& options)
+{
+    int fd = openSocket(option(options, "--on", "198.18.0.1"), PROGRAM_PORT);
+    const std::string report = datagram(DG_INFO_REPLY, "FLOOR", "one line");
+    for (;;) {
+        pollfd waiting{fd, POLLIN, 0};
+        poll(&waiting, 1, -1);
+        char data[2048];
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof(from);
+        ssize_t length = recvfrom(fd, data, sizeof(data), MSG_DONTWAIT,
+                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length > 0 && static_cast<unsigned char>(data[0]) == DG_INFO_REQUEST)
+            sendTo(fd, report, from);
+    }
+}
+
+std::int64_t ownRunTimeNs()
+{
+    long long ns = 0;
+    if (FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(stat, "%lld", &ns) != 1)
+            ns = 0;
+        std::fclose(stat);
+    }
+    return ns;
+}
+
+int sink(const Options& options)
+{
+    int fd = openSocket("255.255.255.255", PROGRAM_PORT);
+    std::int64_t seconds = number(options, "--seconds", 20);
+    receiveOne(fd, -1);
+    std::int64_t end = nowNs(CLOCK_MONOTONIC) + seconds * 1000000000;
+    std::int64_t ranBefore = ownRunTimeNs();
+    long long datagrams = 0;
+    for (std::int64_t now = nowNs(CLOCK_MONOTONIC); now < end; now = nowNs(CLOCK_MONOTONIC)) {
+        if (receiveOne(fd, static_cast<int>((end - now) / 1000000) + 1).length >= 0)
+            ++datagrams;
+    }
+    std::printf("datagrams=%lld cpu_ns=%lld\n", datagrams,
+                static_cast<long long>(ownRunTimeNs() - ranBefore));
+    return 0;
+}
+
 Options parse(int argc, char** argv)
 {
     Options options;
@@ -564,8 +614,9 @@ int burst(const Options& options)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(
-            stderr, "usage: datagram_peer listen|announce|chat|flood|ping|churn|burst [options]\n");
+        std::fprintf(stderr,
+                     "usage: datagram_peer listen|announce|chat|flood|ping|churn|burst|answer|sink "
+                     "[options]\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -585,6 +636,10 @@ int main(int argc, char** argv)
         return churn(options);
     if (mode == "burst")
         return burst(options);
+    if (mode == "answer")
+        return answer(options);
+    if (mode == "sink")
+        return sink(options);
     std::fprintf(stderr, "datagram_peer: unknown mode %s\n", mode.c_str());
     return 2;
 }
