@@ -395,8 +395,9 @@ bool withhold(Withheld withheld, std::string* why)
         }
     }
     // The bind makes three sockets (unicast, limited and subnet broadcast) and then the reading
-    // side's stop signal. Every free descriptor below the highest open one is filled, so that
-    // the next ones are taken in order, and the limit leaves room for exactly the sockets.
+    // side's readiness set and stop signal. Every free descriptor below the highest open one is
+    // filled, so that the next ones are taken in order, and the limit leaves room for exactly
+    // the sockets.
     int highest = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
         highest = std::max(highest, std::stoi(entry.path().filename().string()));

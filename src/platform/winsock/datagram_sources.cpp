@@ -114,7 +114,14 @@ bool DatagramSources::needsLook(const Source& source) const
     if (!batch.drained())
         return true;
     const DatagramReadAhead* first = earliestHeld();
-    return first == nullptr || !earlier(first->arrival(), batch.emptySince());
+    if (first == nullptr || !earlier(first->arrival(), batch.emptySince()))
+        return true;
+    // A moment still to come is one from before the clock was set back: every arrival stamped
+    // since would seem earlier, and the socket would wait behind the others for as long as the
+    // clock is behind. One look brings its moment onto the clock's new reckoning.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return earlier(now, batch.emptySince());
 }
 
 DatagramReadAhead* DatagramSources::earliestHeld() const
