@@ -7,9 +7,12 @@
 //            presence and an info request to the program every 5 ms and prints reply=NS for the
 //            first info reply.
 //   announce --names N1,N2.. | --prefix P --count K  [--period-ms N] [--seconds S] [--even]
+//            [--sources A1,A2..]
 //            broadcasts presence for every name once per period (forever when S is 0); with
 //            --even the names take turns spread over the period, as the copies of a LAN tick at
-//            moments of their own, instead of all at its start.
+//            moments of their own, instead of all at its start. With --sources the names are
+//            shared out over those addresses of the peer's own, in runs of equal length (the
+//            first names from A1), as the machines of a LAN send from addresses of their own.
 //   chat     --names .. --to A [--lines N]    sends N chat lines from every name.
 //   flood    --to A --seconds S [--prefix P] [--names 64] [--chat-names 20] [--rate N]
 //            sends the mix (presence from every name, chat lines from the first chat-names,
@@ -22,6 +25,11 @@
 //            unanswered).
 //   churn    --to A --seconds S [--prefix P] [--pool 32]  hosts coming and going, chat lines
 //            and rings, for the soak.
+//   answer   --on A   answers every info request that reaches A with a one-line report, and
+//            does nothing else: the floor of an info round trip, in the program's place.
+//   sink     --seconds S  reads every presence broadcast on the port, one wake and one read
+//            each, for S seconds from the first; prints datagrams=N cpu_ns=C (its own run time
+//            meanwhile): the floor of a presence's cost, in the program's place.
 //   burst    --to A --name N --type T --count C --ms M [--listen-ms L]  makes N known, then
 //            sends C datagrams of type T from N, spread evenly over M ms, and counts the info
 //            replies that come back meanwhile and for L ms after; prints sent=C seconds=F
@@ -175,20 +183,26 @@ Received receiveOne(int fd, int timeoutMs)
     return got;
 }
 
+// The items of a comma-separated list; none for an empty text.
+std::vector<std::string> listFrom(const std::string& list)
+{
+    std::vector<std::string> items;
+    for (std::size_t start = 0; !list.empty() && start <= list.size();) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        items.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
 std::vector<std::string> namesFrom(const Options& options)
 {
     std::vector<std::string> names;
     std::string list = option(options, "--names");
-    if (!list.empty() && std::isdigit(static_cast<unsigned char>(list[0])) == 0) {
-        for (std::size_t start = 0; start <= list.size();) {
-            std::size_t comma = list.find(',', start);
-            if (comma == std::string::npos)
-                comma = list.size();
-            names.push_back(list.substr(start, comma - start));
-            start = comma + 1;
-        }
-        return names;
-    }
+    if (!list.empty() && std::isdigit(static_cast<unsigned char>(list[0])) == 0)
+        return listFrom(list);
     std::string prefix = option(options, "--prefix", "FL");
     long count = number(options, "--count", number(options, "--names", 64));
     for (long i = 0; i < count; ++i) {
@@ -239,10 +253,27 @@ int listen(const Options& options)
     return first != 0 ? 0 : 1;
 }
 
+// The sockets that the names are sent from, one per name: with no sources given, one socket for
+// all of them.
+std::vector<int> announcingSockets(const Options& options, std::size_t names)
+{
+    std::vector<std::string> sources = listFrom(option(options, "--sources"));
+    if (sources.empty())
+        return std::vector<int>(names, openSocket("", 0));
+    std::vector<int> opened;
+    for (const std::string& source : sources)
+        opened.push_back(openSocket(source, 0));
+    std::size_t perSource = (names + opened.size() - 1) / opened.size();
+    std::vector<int> sockets;
+    for (std::size_t i = 0; i < names; ++i)
+        sockets.push_back(opened[i / std::max<std::size_t>(perSource, 1)]);
+    return sockets;
+}
+
 int announce(const Options& options)
 {
-    int fd = openSocket("", 0);
     std::vector<std::string> names = namesFrom(options);
+    std::vector<int> sockets = announcingSockets(options, names.size());
     long periodMs = number(options, "--period-ms", 3000);
     long seconds = number(options, "--seconds", 0);
     bool even = options.count("--even") != 0;
@@ -252,8 +283,8 @@ int announce(const Options& options)
         even ? periodMs * 1000000 / static_cast<long>(std::max<std::size_t>(names.size(), 1)) : 0;
     std::int64_t due = start;
     do {
-        for (const std::string& name : names) {
-            sendTo(fd, datagram(DG_PRESENCE, name), broadcastAddress());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            sendTo(sockets[i], datagram(DG_PRESENCE, names[i]), broadcastAddress());
             if (!even)
                 continue;
             // Paced from the start, so that the time each send takes does not add up.
@@ -471,6 +502,51 @@ int churn(const Options& options)
     return 0;
 }
 
+int answer(const Options& options)
+{
+    int fd = openSocket(option(options, "--on", "198.18.0.1"), PROGRAM_PORT);
+    const std::string report = datagram(DG_INFO_REPLY, "FLOOR", "one line");
+    for (;;) {
+        pollfd waiting{fd, POLLIN, 0};
+        poll(&waiting, 1, -1);
+        char data[2048];
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof(from);
+        ssize_t length = recvfrom(fd, data, sizeof(data), MSG_DONTWAIT,
+                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length > 0 && static_cast<unsigned char>(data[0]) == DG_INFO_REQUEST)
+            sendTo(fd, report, from);
+    }
+}
+
+std::int64_t ownRunTimeNs()
+{
+    long long ns = 0;
+    if (FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(stat, "%lld", &ns) != 1)
+            ns = 0;
+        std::fclose(stat);
+    }
+    return ns;
+}
+
+int sink(const Options& options)
+{
+    int fd = openSocket("255.255.255.255", PROGRAM_PORT);
+    std::int64_t seconds = number(options, "--seconds", 20);
+    receiveOne(fd, -1);
+    std::int64_t end = nowNs(CLOCK_MONOTONIC) + seconds * 1000000000;
+    std::int64_t ranBefore = ownRunTimeNs();
+    long long datagrams = 0;
+    for (std::int64_t now = nowNs(CLOCK_MONOTONIC); now < end; now = nowNs(CLOCK_MONOTONIC)) {
+        if (receiveOne(fd, static_cast<int>((end - now) / 1000000) + 1).length >= 0)
+            ++datagrams;
+    }
+    std::printf("datagrams=%lld cpu_ns=%lld\n", datagrams,
+                static_cast<long long>(ownRunTimeNs() - ranBefore));
+    return 0;
+}
+
 Options parse(int argc, char** argv)
 {
     Options options;
@@ -538,8 +614,9 @@ int burst(const Options& options)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(
-            stderr, "usage: datagram_peer listen|announce|chat|flood|ping|churn|burst [options]\n");
+        std::fprintf(stderr,
+                     "usage: datagram_peer listen|announce|chat|flood|ping|churn|burst|answer|sink "
+                     "[options]\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -559,6 +636,10 @@ int main(int argc, char** argv)
         return churn(options);
     if (mode == "burst")
         return burst(options);
+    if (mode == "answer")
+        return answer(options);
+    if (mode == "sink")
+        return sink(options);
     std::fprintf(stderr, "datagram_peer: unknown mode %s\n", mode.c_str());
     return 2;
 }

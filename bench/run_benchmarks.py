@@ -30,6 +30,9 @@ HOSTS = ["QMBENCH", "PEERA", "PEERD", "PINGER", "PEERB", "PEERC"]
 PROGRAM_ADDRESS = "198.18.0.1"
 PING_ADDRESS = "198.18.0.4"
 PRESENCE_NAMES = (63, 199)  # one announcing peer: a full host table, and a LAN of 200 copies
+# The program lists at most four names of one address: the announcing peer spreads its names over
+# addresses of its own from this one on (198.18.0.100 and after), four to an address.
+NAMES_PER_SOURCE, FIRST_SOURCE_HOST = 4, 100
 TICK_SECONDS = 3
 SETTLE_SECONDS = 7  # the start-up splash panel goes on the second tick, about 6 s after start
 IDLE_ANSWER_SECONDS = 3  # X pings before the first flood, to compare the floods' answers with
@@ -404,25 +407,44 @@ class Bench:
                 kill_group(child)
         self.results["idle"] = runs
 
-    # 3. The cost of a presence: one peer announcing many names at an even pace
+    # 3. The cost of a presence: one peer announcing many names at an even pace, from as many
+    # addresses as a LAN of that many copies lists
+
+    def source_addresses(self, host, names):
+        """Addresses on host's eth0 besides its own, enough for names at NAMES_PER_SOURCE each."""
+        addresses = [
+            f"198.18.0.{FIRST_SOURCE_HOST + i}" for i in range(-(-names // NAMES_PER_SOURCE))
+        ]
+        namespace = f"{self.net}-{host}"
+        for address in addresses:
+            command = ["ip", "-n", namespace, "addr", "replace", f"{address}/24", "dev", "eth0"]
+            subprocess.run(command, check=True)
+        return addresses
+
+    def announce_spread(self, names, sources):
+        """A peer announcing names at an even pace, shared out over the source addresses."""
+        return self.peer(
+            FLOOD_HOST,
+            "announce",
+            "--prefix",
+            "HS",
+            "--count",
+            names,
+            "--period-ms",
+            TICK_SECONDS * 1000,
+            "--even",
+            "--sources",
+            ",".join(sources),
+        )
 
     def presence_cost(self):
-        figures = {}
+        figures, floors = {}, {}
         for names in PRESENCE_NAMES:
+            sources = self.source_addresses(FLOOD_HOST, names)
             runs = []
             for _ in range(self.args.repeats):
                 program, started = self.start_and_settle()
-                announcer = self.peer(
-                    FLOOD_HOST,
-                    "announce",
-                    "--prefix",
-                    "HS",
-                    "--count",
-                    names,
-                    "--period-ms",
-                    TICK_SECONDS * 1000,
-                    "--even",
-                )
+                announcer = self.announce_spread(names, sources)
                 # Two ticks with every name heard: the table and the list have settled.
                 self.settle(started)
                 time.sleep(2 * TICK_SECONDS)
@@ -452,7 +474,23 @@ class Bench:
                 kill_group(announcer)
                 kill_group(program)
             figures[str(names)] = runs
+            floors[str(names)] = self.presence_floor(names, sources)
         self.results["presence_cost"] = figures
+        self.results["presence_floor"] = floors
+
+    def presence_floor(self, names, sources):
+        """The same announcing read by a bare poll-and-read loop in the program's place."""
+        announcer = self.announce_spread(names, sources)
+        sink = self.peer(PROGRAM_HOST, "sink", "--seconds", self.args.idle_seconds)
+        output = sink.communicate(timeout=self.args.idle_seconds + 30)[0]
+        kill_group(announcer)
+        datagrams, cpu_ns = value_of(output, "datagrams"), value_of(output, "cpu_ns")
+        floor = {
+            "cpu_percent": 100 * cpu_ns / 1e9 / self.args.idle_seconds,
+            "us_per_datagram": cpu_ns / 1e3 / datagrams if datagrams else None,
+        }
+        log(f"presence floor, {names} names: {floor}")
+        return floor
 
     # 4. Throughput under a flood, with an info round trip every 300 ms and an X ping every 20-40 ms
 
@@ -612,6 +650,16 @@ class Bench:
             log(f"round trip: {runs[-1]}")
         kill_group(program)
         self.results["round_trip"] = runs
+        # The floor: the same requests answered by a bare answerer in the program's place.
+        answerer = self.peer(PROGRAM_HOST, "answer", "--on", PROGRAM_ADDRESS)
+        floor = []
+        for _ in range(self.args.repeats):
+            pinger = self.ping("--count", str(ROUND_TRIPS), "--interval-ms", str(INFO_PING_MS))
+            answered = [rtt / 1000 for _, rtt in self.samples_of(pinger) if rtt >= 0]
+            floor.append(statistics.median(answered))
+            log(f"round trip floor: median {floor[-1]} ms")
+        kill_group(answerer)
+        self.results["round_trip_floor"] = floor
 
     # 6. Soak
 
@@ -952,6 +1000,10 @@ def table(results, args):
             row(f"{what}: wake-ups per s, all threads", [r["wake_ups_per_s"] for r in runs])
             per = [r["wake_ups_per_datagram"] for r in runs]
             row(f"{what}: wake-ups per datagram read", per, "<= 1", below(middle(per), 1), digits=2)
+            floor = results.get("presence_floor", {}).get(names)
+            if floor:
+                row(f"{what}: floor (a bare read loop), CPU, %", [floor["cpu_percent"]], digits=3)
+                row(f"{what}: floor, us per datagram", [floor["us_per_datagram"]])
     if "throughput" in results:
         floods = results["throughput"]["floods"]
         rate = [f["read_per_s"] for f in floods]
@@ -989,6 +1041,12 @@ def table(results, args):
             digits=3,
         )
         row(f"idle round trip: p99 of {ROUND_TRIPS}, ms", [r["p99_ms"] for r in runs], digits=3)
+    if "round_trip_floor" in results:
+        row(
+            f"idle round trip floor (a bare answerer): median of {ROUND_TRIPS}, ms",
+            results["round_trip_floor"],
+            digits=3,
+        )
     if "soak" in results:
         soak = results["soak"]
         growth = soak["growth_kib"] / 1024

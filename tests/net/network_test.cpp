@@ -198,6 +198,26 @@ TEST(NetworkEndpoint, DirectedBroadcastsOfTheBoundSubnetAreHeard)
         (Datagrams{datagramFrom(TestNetwork::address(3, 2), DG_CHAT, "PEER", "other subnet")}));
 }
 
+// A broadcast and a datagram sent to the host reach different sockets of the endpoint; one
+// sender's datagrams are still read in the order sent, however closely they follow each other.
+TEST(NetworkEndpoint, OneSendersBroadcastsAndDatagramsToTheHostAreReadInTheOrderSent)
+{
+    TestNetwork net({{"ALPHA"}, {"BRAVO"}});
+    SKIP_WITHOUT_TEST_NETWORK(net);
+    HostEndpoint alpha(net, 1), bravo(net, 2);
+    ASSERT_TRUE(bindAll({&alpha, &bravo}));
+    std::vector<std::string> sent;
+    for (int pair = 0; pair < 12; ++pair) {
+        sent.push_back("broadcast " + std::to_string(pair));
+        broadcast(bravo, sent.back());
+        sent.push_back("unicast " + std::to_string(pair));
+        send(bravo, ALPHA_1, DG_CHAT, sent.back());
+    }
+    receiveAtLeast({{&alpha, sent.size()}});
+    letStrayDatagramsArrive({&alpha});
+    EXPECT_EQ(payloadsOf(alpha), sent);
+}
+
 struct PortHolder {
     const char* name;
     const char* address;
@@ -403,8 +423,9 @@ bool withhold(Withheld withheld, std::string* why)
         }
     }
     // The bind makes three sockets (unicast, limited and subnet broadcast) and then the reading
-    // side's stop signal. Every free descriptor below the highest open one is filled, so that
-    // the next ones are taken in order, and the limit leaves room for exactly the sockets.
+    // side's readiness set and stop signal. Every free descriptor below the highest open one is
+    // filled, so that the next ones are taken in order, and the limit leaves room for exactly
+    // the sockets.
     int highest = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
         highest = std::max(highest, std::stoi(entry.path().filename().string()));

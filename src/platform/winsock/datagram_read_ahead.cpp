@@ -9,10 +9,12 @@ DatagramReadAhead::DatagramReadAhead(int socket) : fd(socket), storage(new char[
         vectors[index] = {storage.get() + index * SLOT_SIZE, SLOT_SIZE};
 }
 
-void DatagramReadAhead::fill(unsigned look)
+void DatagramReadAhead::fill()
 {
     if (!empty())
         return;
+    // Taken before the read: whatever the read leaves behind arrived after this moment.
+    clock_gettime(CLOCK_REALTIME, &lookBegan);
     for (int index = 0; index < BATCH; ++index) {
         msghdr& header = messages[index].msg_hdr;
         header = msghdr{};
@@ -27,9 +29,17 @@ void DatagramReadAhead::fill(unsigned look)
     count = received < 0 ? 0 : received;
     next = 0;
     lastLookDrained = count < BATCH;
-    lookNumber = look;
     for (int index = 0; index < count; ++index)
         readDetails(index);
+}
+
+void DatagramReadAhead::noteReadiness(bool waiting, const timespec& checkBegan)
+{
+    if (!empty())
+        return;
+    lastLookDrained = !waiting;
+    if (!waiting)
+        lookBegan = checkBegan;
 }
 
 void DatagramReadAhead::readDetails(int index)

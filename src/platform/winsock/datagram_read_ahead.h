@@ -23,18 +23,20 @@ public:
     DatagramReadAhead(const DatagramReadAhead&) = delete;
     DatagramReadAhead& operator=(const DatagramReadAhead&) = delete;
 
-    // Takes what waits on the socket, as much as the batch holds, when nothing is held. look
-    // numbers the looks at the sockets of an endpoint, so that they can be told apart in time.
-    void fill(unsigned look);
+    // Takes what waits on the socket, as much as the batch holds, when nothing is held.
+    void fill();
+    // What a readiness check, begun at the moment given, found of the socket while nothing is
+    // held: whether something waits there. An empty socket counts as drained from that moment.
+    void noteReadiness(bool waiting, const timespec& checkBegan);
     // Keeps of what the last look took only the datagrams that came in on the interfaces that
     // keep accepts, in their order.
     void keepOnly(const std::function<bool(unsigned interfaceIndex)>& accepts);
 
     bool empty() const { return next == count; }
     // Whether the last look found the socket emptied: then everything queued on it since
-    // arrived after that look.
+    // arrived after emptySince (the kernel's arrival stamps and this are CLOCK_REALTIME).
     bool drained() const { return lastLookDrained; }
-    unsigned lastLook() const { return lookNumber; }
+    const timespec& emptySince() const { return lookBegan; }
 
     // About the first held datagram; only while one is held.
     const timespec& arrival() const { return held[next].arrival; }
@@ -74,5 +76,5 @@ private:
     int count = 0;
     int next = 0;
     bool lastLookDrained = true;
-    unsigned lookNumber = 0;
+    timespec lookBegan{};
 };

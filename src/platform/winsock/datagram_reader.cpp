@@ -200,10 +200,12 @@ void DatagramReader::onReadable()
         std::lock_guard lock(mutex);
         told = notificationPending || readingThreadHolds;
     }
-    if (told)
+    if (told) {
         watchSockets(false);
-    else
-        announceDirect();
+        return;
+    }
+    sources->noteReadiness();
+    announceDirect();
 }
 
 void DatagramReader::watchSockets(bool on)
@@ -237,7 +239,7 @@ void DatagramReader::resumeDirect()
 void DatagramReader::notifyReads(std::function<void()> notify)
 {
     if (watches.empty()) {
-        for (int fd : sources->sockets()) {
+        for (int fd : sources->readinessDescriptors()) {
             watches.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
             watches.back()->setEnabled(false);
             QObject::connect(watches.back().get(), &QSocketNotifier::activated, guiSide.get(),

@@ -1,5 +1,10 @@
 #include "platform/winsock/datagram_sources.h"
 
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <array>
+
 #include "platform/winsock/datagram_read_ahead.h"
 #include "platform/winsock/local_addresses.h"
 
@@ -10,6 +15,10 @@ namespace {
 // the bound one, the address is looked up again, at most this often, so that a flood on another
 // network costs no lookup per datagram.
 constexpr auto INTERFACE_LOOKUP_INTERVAL = std::chrono::seconds(1);
+
+// An endpoint has one socket for what is sent to it and at most two for broadcasts; one
+// readiness check reports on all of them.
+constexpr std::size_t MOST_WATCHED = 4;
 
 bool earlier(const timespec& a, const timespec& b)
 {
@@ -26,31 +35,75 @@ DatagramSources::DatagramSources(int unicastSocket, const std::vector<int>& broa
     fds.insert(fds.end(), broadcastSockets.begin(), broadcastSockets.end());
     for (int fd : fds)
         sources.push_back({std::make_unique<DatagramReadAhead>(fd), fd != unicastSocket});
+    // Without the set (no descriptor left) each socket is watched and looked at on its own.
+    if (fds.size() <= MOST_WATCHED)
+        readiness = epoll_create1(EPOLL_CLOEXEC);
+    for (std::size_t index = 0; readiness >= 0 && index < fds.size(); ++index) {
+        epoll_event wanted{};
+        wanted.events = EPOLLIN;
+        wanted.data.u64 = index;
+        if (epoll_ctl(readiness, EPOLL_CTL_ADD, fds[index], &wanted) != 0) {
+            close(readiness);
+            readiness = -1;
+        }
+    }
 }
 
-DatagramSources::~DatagramSources() = default;
+DatagramSources::~DatagramSources()
+{
+    if (readiness >= 0)
+        close(readiness);
+}
+
+std::vector<int> DatagramSources::readinessDescriptors() const
+{
+    return readiness >= 0 ? std::vector<int>{readiness} : fds;
+}
+
+void DatagramSources::noteReadiness()
+{
+    if (readiness < 0)
+        return;
+    timespec checkBegan;
+    clock_gettime(CLOCK_REALTIME, &checkBegan);
+    std::array<epoll_event, MOST_WATCHED> ready;
+    int count = epoll_wait(readiness, ready.data(), static_cast<int>(ready.size()), 0);
+    if (count < 0)
+        return;
+    for (Source& source : sources)
+        source.held->noteReadiness(false, checkBegan);
+    for (int index = 0; index < count; ++index)
+        sources[ready[index].data.u64].held->noteReadiness(true, checkBegan);
+}
 
 // Reads merge the sockets by arrival, so a socket whose held datagrams are used up is looked at
-// again before another one's are handed on, unless its last look emptied it and came after the
-// looks that took what the others hold: what reached it since arrived after all of that. Under a
+// again before another one's are handed on, unless it was found empty after the first held
+// datagram arrived: what reached it since came later. The sockets known to have something
+// waiting are looked at first, so that what they hold may spare the others their look. Under a
 // flood on one socket the others are thus looked at once a batch, not once a datagram.
 DatagramReadAhead* DatagramSources::earliest()
 {
-    for (Source& source : sources) {
-        if (needsLook(source))
-            look(source);
+    unsigned looked = 0;
+    auto lookOnce = [&](std::size_t index) {
+        if ((looked & (1u << index)) == 0)
+            look(sources[index]);
+        looked |= 1u << index;
+    };
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        if (sources[index].held->empty() && !sources[index].held->drained())
+            lookOnce(index);
     }
-    DatagramReadAhead* first = nullptr;
-    for (Source& source : sources) {
-        DatagramReadAhead& held = *source.held;
-        // Everything its look took was for another interface, and more waits: what the others
-        // hold may have arrived after that, so it is not known yet which came first.
-        if (held.empty() && !held.drained())
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        if (needsLook(sources[index]))
+            lookOnce(index);
+    }
+    // Everything a look took was for another interface, and more waits: what the others hold
+    // may have arrived after that, so it is not known yet which came first.
+    for (const Source& source : sources) {
+        if (source.held->empty() && !source.held->drained())
             return nullptr;
-        if (!held.empty() && (first == nullptr || earlier(held.arrival(), first->arrival())))
-            first = &held;
     }
-    return first;
+    return earliestHeld();
 }
 
 bool DatagramSources::needsLook(const Source& source) const
@@ -60,21 +113,32 @@ bool DatagramSources::needsLook(const Source& source) const
         return false;
     if (!batch.drained())
         return true;
-    for (const Source& other : sources) {
-        if (!other.held->empty() && other.held->lastLook() > batch.lastLook())
-            return true;
+    const DatagramReadAhead* first = earliestHeld();
+    if (first == nullptr || !earlier(first->arrival(), batch.emptySince()))
+        return true;
+    // A moment still to come is one from before the clock was set back: every arrival stamped
+    // since would seem earlier, and the socket would wait behind the others for as long as the
+    // clock is behind. One look brings its moment onto the clock's new reckoning.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return earlier(now, batch.emptySince());
+}
+
+DatagramReadAhead* DatagramSources::earliestHeld() const
+{
+    DatagramReadAhead* first = nullptr;
+    for (const Source& source : sources) {
+        DatagramReadAhead& held = *source.held;
+        if (!held.empty() && (first == nullptr || earlier(held.arrival(), first->arrival())))
+            first = &held;
     }
-    for (const Source& other : sources) {
-        if (!other.held->empty())
-            return false;
-    }
-    return true;
+    return first;
 }
 
 // A broadcast that arrived on another interface belongs to another network: it is dropped here.
 void DatagramSources::look(Source& source)
 {
-    source.held->fill(++looks);
+    source.held->fill();
     if (!source.held->drained())
         behind = true;
     if (source.broadcasts)

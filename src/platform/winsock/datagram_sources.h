@@ -35,6 +35,12 @@ public:
     bool holdsAllWaiting() const;
 
     const std::vector<int>& sockets() const { return fds; }
+    // What to wait on for a datagram at any of the sockets: one descriptor where the kernel can
+    // watch them as a set, else the sockets themselves.
+    std::vector<int> readinessDescriptors() const;
+    // Asks the kernel which of the sockets have something waiting, so that the next look
+    // leaves alone those that have not: a wake for one datagram then costs one read.
+    void noteReadiness();
 
 private:
     struct Source {
@@ -43,12 +49,14 @@ private:
     };
 
     bool needsLook(const Source& source) const;
+    DatagramReadAhead* earliestHeld() const;
     void look(Source& source);
     bool arrivedOnOwnInterface(unsigned arrivedOn);
 
     std::vector<int> fds;
     std::vector<Source> sources;
-    unsigned looks = 0;
+    // An epoll set of the sockets, or -1 where none could be had.
+    int readiness = -1;
     bool behind = false;
     std::uint32_t boundAddress;
     unsigned interfaceIndex;
