@@ -1,10 +1,16 @@
-// The Windows installer under Wine: a silent installation puts the program under Program
-// Files with its uninstaller, a Start-menu entry, a firewall rule and an entry in the list of
-// installed programs; the uninstaller takes all of it away again.
+// The Windows installer under Wine: a silent installation for everyone puts the program under
+// Program Files with the machine's Start-menu entry, entry in the list of installed programs
+// and a firewall rule; one for the current user alone puts it into the user's own program
+// folder with the user's entries and no firewall rule. Either uninstaller takes away what its
+// installation made, and leaves the user's preferences file. (Closing a running copy is the
+// mixed LAN's scenario, where the program can run.)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +26,18 @@ namespace fs = std::filesystem;
 constexpr int INSTALL_TIMEOUT_MS = 60000;
 constexpr const char* UNINSTALL_KEY =
     "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Quillmere]";
+constexpr const char* RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* PREFERENCES = "[Hosts]\r\nplaced=1\r\n";
+
+// For everyone, or for the current user alone.
+enum class Mode { Everyone, Me };
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 class WindowsInstaller : public testing::Test {
 protected:
@@ -39,6 +57,12 @@ protected:
         folder = makeTemporaryFolder("quillmere-installer-");
         fs::create_directories(folder / "home");
         copyWinePrefix(tools, folder / "prefix");
+        // The firewall commands are read from a stand-in for netsh: Wine's own netsh
+        // implements no firewall, so what the installer asks of it is what Windows' netsh
+        // would carry out.
+        fs::copy_file(tools.probe.parent_path() / "command_log.exe",
+                      drive() / "windows" / "system32" / "netsh.exe",
+                      fs::copy_options::overwrite_existing);
     }
 
     void TearDown() override
@@ -49,30 +73,36 @@ protected:
         fs::remove_all(folder);
     }
 
-    // Runs a Windows program under Wine with no network, until it and whatever it started end.
-    void runWindowsProgram(const std::string& program)
+    std::vector<std::string> environment() const
     {
-        std::vector<std::string> environment = wineEnvironment(folder / "prefix", folder / "home");
+        std::vector<std::string> variables = wineEnvironment(folder / "prefix", folder / "home");
         // Wine runs its own netsh unless told to prefer the file in its place.
-        for (std::string& variable : environment)
+        for (std::string& variable : variables)
             if (variable.starts_with("WINEDLLOVERRIDES="))
                 variable += ";netsh.exe=n,b";
-        HostProcess run = startProcess(
-            {"/usr/bin/unshare", "--net", tools.loader.string(), program, "/S"}, environment);
-        ASSERT_EQ(run.wait(INSTALL_TIMEOUT_MS), 0) << program;
-        HostProcess server = startProcess({tools.server.string(), "--wait"}, environment);
-        ASSERT_EQ(server.wait(INSTALL_TIMEOUT_MS), 0);
+        return variables;
+    }
+
+    // Runs a Windows program under Wine with no network, until it and whatever it started
+    // end; its exit status.
+    int runWindowsProgram(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> line = {"/usr/bin/unshare", "--net", tools.loader.string()};
+        line.insert(line.end(), command.begin(), command.end());
+        HostProcess run = startProcess(line, environment());
+        const int status = run.wait(INSTALL_TIMEOUT_MS);
+        HostProcess server = startProcess({tools.server.string(), "--wait"}, environment());
+        EXPECT_EQ(server.wait(INSTALL_TIMEOUT_MS), 0);
+        return status;
     }
 
     // What the window probe reads from a Windows program file: its version texts and the sizes
     // of its icon that load, one a line.
     std::string resourcesOf(const fs::path& file)
     {
-        const std::vector<std::string> environment =
-            wineEnvironment(folder / "prefix", folder / "home");
         HostProcess probe = startProcess({"/usr/bin/unshare", "--net", tools.loader.string(),
                                           tools.probe.string(), "resources", "Z:" + file.string()},
-                                         environment);
+                                         environment());
         EXPECT_EQ(probe.wait(INSTALL_TIMEOUT_MS), 0) << file;
         std::string lines;
         for (char c : probe.output())
@@ -82,15 +112,57 @@ protected:
     }
 
     fs::path drive() const { return folder / "prefix" / "drive_c"; }
-    fs::path startMenu() const
+    fs::path user() const { return wineUserFolder(folder / "prefix"); }
+    fs::path installFolder(Mode mode) const
     {
-        return drive() / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" /
+        return mode == Mode::Everyone ? drive() / "Program Files" / "Quillmere"
+                                      : user() / "AppData" / "Local" / "Programs" / "Quillmere";
+    }
+    // The installation folder as Windows programs name it.
+    std::string windowsFolder(Mode mode) const
+    {
+        return mode == Mode::Everyone
+            ? std::string("C:\\Program Files\\Quillmere")
+            : "C:\\users\\" + user().filename().string() + "\\AppData\\Local\\Programs\\Quillmere";
+    }
+    fs::path startMenu(Mode mode) const
+    {
+        const fs::path programs = fs::path("Microsoft") / "Windows" / "Start Menu" / "Programs";
+        return (mode == Mode::Everyone ? drive() / "ProgramData" / programs
+                                       : user() / "AppData" / "Roaming" / programs) /
             "Quillmere";
     }
-    bool registered() const
+    // The registry file of the machine (HKLM) or of the user (HKCU).
+    fs::path registry(Mode mode) const
     {
-        return fileContents(folder / "prefix" / "system.reg").find(UNINSTALL_KEY) !=
-            std::string::npos;
+        return folder / "prefix" / (mode == Mode::Everyone ? "system.reg" : "user.reg");
+    }
+    bool registered(Mode mode) const
+    {
+        return fileContents(registry(mode)).find(UNINSTALL_KEY) != std::string::npos;
+    }
+    std::string firewallCommands() const { return fileContents(drive() / "command-log.txt"); }
+    fs::path preferencesFile() const { return user() / "AppData" / "Roaming" / "quillmere.ini"; }
+
+    // Every file and folder of the Windows drive with Quillmere in its name.
+    std::set<fs::path> quillmereFiles() const
+    {
+        std::set<fs::path> found;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(
+                 drive(), fs::directory_options::skip_permission_denied))
+            if (!entry.is_symlink() &&
+                lowerCase(entry.path().filename().string()).find("quillmere") != std::string::npos)
+                found.insert(entry.path());
+        return found;
+    }
+
+    // Starts Sign-in's entry for the installed program, as the finish page's choice makes it.
+    void addStartAtSignIn(Mode mode)
+    {
+        ASSERT_EQ(runWindowsProgram({"reg", "add", RUN_KEY, "/v", "Quillmere", "/d",
+                                     "\"" + windowsFolder(mode) + "\\quillmere.exe\"", "/f"}),
+                  0);
+        ASSERT_NE(fileContents(registry(Mode::Me)).find("\"Quillmere\"="), std::string::npos);
     }
 
     WineTools tools;
@@ -98,41 +170,71 @@ protected:
     fs::path folder;
 };
 
-// The firewall commands are read from a stand-in for netsh, which under Wine implements no
-// firewall: what the installer asks of it is what Windows' own netsh would carry out.
-TEST_F(WindowsInstaller, InstallsWithAStartMenuEntryAndFirewallRuleAndUninstallsEverything)
+struct InstallCase {
+    const char* name;
+    std::vector<std::string> options;
+    Mode mode;
+};
+
+void PrintTo(const InstallCase& installCase, std::ostream* out)
 {
-    const fs::path commandLog = drive() / "command-log.txt";
-    fs::copy_file(tools.probe.parent_path() / "command_log.exe",
-                  drive() / "windows" / "system32" / "netsh.exe",
-                  fs::copy_options::overwrite_existing);
+    *out << installCase.name;
+}
+
+class WindowsInstallerModes : public WindowsInstaller,
+                              public testing::WithParamInterface<InstallCase> { };
+
+TEST_P(WindowsInstallerModes, InstallsWhereTheModeSaysAndUninstallsAllButThePreferences)
+{
+    const Mode mode = GetParam().mode;
+    const Mode otherMode = mode == Mode::Everyone ? Mode::Me : Mode::Everyone;
+    fs::create_directories(preferencesFile().parent_path());
+    {
+        std::ofstream(preferencesFile(), std::ios::binary) << PREFERENCES;
+    }
     const std::string removeRule = "advfirewall firewall delete rule name=\"Quillmere\"\n";
     const std::string addRule =
         "advfirewall firewall add rule name=\"Quillmere\" dir=in action=allow "
         "program=\"C:\\Program Files\\Quillmere\\quillmere.exe\" protocol=UDP localport=6666 "
         "profile=domain,private enable=yes\n";
 
-    runWindowsProgram(installer.string());
-    const fs::path installed = drive() / "Program Files" / "Quillmere";
-    EXPECT_TRUE(fs::exists(installed / "quillmere.exe"));
-    EXPECT_TRUE(fs::exists(installed / "Uninstall.exe"));
-    EXPECT_TRUE(fs::exists(startMenu() / "Quillmere.lnk"));
-    EXPECT_TRUE(fs::exists(startMenu() / "Uninstall.lnk"));
-    EXPECT_TRUE(registered()) << "no entry in the list of installed programs";
-    EXPECT_EQ(fileContents(commandLog), removeRule + addRule);
-    EXPECT_EQ(fileContents(folder / "prefix" / "user.reg").find("\"Quillmere\"="),
-              std::string::npos)
+    std::vector<std::string> install = {installer.string()};
+    install.insert(install.end(), GetParam().options.begin(), GetParam().options.end());
+    ASSERT_EQ(runWindowsProgram(install), 0);
+    EXPECT_TRUE(fs::exists(installFolder(mode) / "quillmere.exe"));
+    EXPECT_TRUE(fs::exists(installFolder(mode) / "Uninstall.exe"));
+    EXPECT_TRUE(fs::exists(startMenu(mode) / "Quillmere.lnk"));
+    EXPECT_TRUE(fs::exists(startMenu(mode) / "Uninstall.lnk"));
+    EXPECT_TRUE(registered(mode)) << "no entry in the list of installed programs";
+    EXPECT_FALSE(fs::exists(installFolder(otherMode)));
+    EXPECT_FALSE(fs::exists(startMenu(otherMode)));
+    EXPECT_FALSE(registered(otherMode));
+    // Only an installation for everyone has the rights to add a firewall rule.
+    EXPECT_EQ(firewallCommands(), mode == Mode::Everyone ? removeRule + addRule : "<missing>");
+    EXPECT_EQ(fileContents(registry(Mode::Me)).find("\"Quillmere\"="), std::string::npos)
         << "a silent installation starts Quillmere at sign-in only when asked";
 
-    runWindowsProgram("C:\\Program Files\\Quillmere\\Uninstall.exe");
-    EXPECT_FALSE(fs::exists(installed));
-    EXPECT_FALSE(fs::exists(startMenu()));
-    EXPECT_FALSE(registered());
-    EXPECT_EQ(fileContents(commandLog), removeRule + addRule + removeRule);
-    EXPECT_EQ(fileContents(folder / "prefix" / "system.reg").find("The Quillmere developers"),
-              std::string::npos)
-        << "the uninstaller leaves its publisher's key";
+    addStartAtSignIn(mode);
+    ASSERT_EQ(runWindowsProgram({windowsFolder(mode) + "\\Uninstall.exe", "/S"}), 0);
+    EXPECT_EQ(quillmereFiles(), std::set<fs::path>{preferencesFile()});
+    EXPECT_EQ(fileContents(preferencesFile()), PREFERENCES);
+    EXPECT_FALSE(fs::exists(installFolder(mode)));
+    EXPECT_FALSE(registered(mode));
+    EXPECT_EQ(firewallCommands(),
+              mode == Mode::Everyone ? removeRule + addRule + removeRule : "<missing>");
+    for (const Mode root : {Mode::Everyone, Mode::Me})
+        EXPECT_EQ(lowerCase(fileContents(registry(root))).find("quillmere"), std::string::npos)
+            << "the uninstaller leaves registry entries in " << registry(root);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WindowsInstallerModes,
+    testing::Values(InstallCase{"Everyone", {"/S", "/ALLUSERS"}, Mode::Everyone},
+                    InstallCase{"Me", {"/S", "/CURRENTUSER"}, Mode::Me},
+                    // An administrator's silent installation that chooses nothing is for
+                    // everyone, as installations were before the choice.
+                    InstallCase{"AdministratorsDefault", {"/S"}, Mode::Everyone}),
+    [](const testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
 
 // Explorer's properties and inventory tools read the version resources of both files; the
 // program's icon holds every size Windows shows, each of which loads.
