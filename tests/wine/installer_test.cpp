@@ -115,15 +115,11 @@ protected:
     fs::path user() const { return wineUserFolder(folder / "prefix"); }
     fs::path installFolder(Mode mode) const
     {
-        return mode == Mode::Everyone ? drive() / "Program Files" / "Quillmere"
-                                      : user() / "AppData" / "Local" / "Programs" / "Quillmere";
+        return installationFolder(folder / "prefix", mode == Mode::Everyone);
     }
-    // The installation folder as Windows programs name it.
     std::string windowsFolder(Mode mode) const
     {
-        return mode == Mode::Everyone
-            ? std::string("C:\\Program Files\\Quillmere")
-            : "C:\\users\\" + user().filename().string() + "\\AppData\\Local\\Programs\\Quillmere";
+        return windowsInstallationFolder(folder / "prefix", mode == Mode::Everyone);
     }
     fs::path startMenu(Mode mode) const
     {
