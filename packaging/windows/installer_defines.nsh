@@ -66,7 +66,7 @@
 # Datagrams from the LAN reach the program on UDP port 6666: the rule lets them in on the
 # domain and private networks, not on public ones. A rule of an earlier installation goes
 # first, so that there is only ever one. Adding a rule needs administrator rights: only the
-# installation for everyone has one.
+# installation for everyone has one. netsh's exit code is left in $0.
 !macro quillmereDeleteFirewallRule
   nsExec::ExecToLog '"$SYSDIR\netsh.exe" advfirewall firewall delete rule name="Quillmere"'
   Pop $0

@@ -205,6 +205,11 @@ TEST_P(WindowsInstallerModes, InstallsWhereTheModeSaysAndUninstallsAllButThePref
     EXPECT_FALSE(fs::exists(installFolder(otherMode)));
     EXPECT_FALSE(fs::exists(startMenu(otherMode)));
     EXPECT_FALSE(registered(otherMode));
+    if (mode == Mode::Me) {
+        EXPECT_EQ(lowerCase(fileContents(registry(Mode::Everyone))).find("quillmere"),
+                  std::string::npos)
+            << "an installation for the user alone writes into the machine's registry";
+    }
     // Only an installation for everyone has the rights to add a firewall rule.
     EXPECT_EQ(firewallCommands(), mode == Mode::Everyone ? removeRule + addRule : "<missing>");
     EXPECT_EQ(fileContents(registry(Mode::Me)).find("\"Quillmere\"="), std::string::npos)
@@ -218,9 +223,10 @@ TEST_P(WindowsInstallerModes, InstallsWhereTheModeSaysAndUninstallsAllButThePref
     EXPECT_FALSE(registered(mode));
     EXPECT_EQ(firewallCommands(),
               mode == Mode::Everyone ? removeRule + addRule + removeRule : "<missing>");
-    for (const Mode root : {Mode::Everyone, Mode::Me})
+    for (const Mode root : {Mode::Everyone, Mode::Me}) {
         EXPECT_EQ(lowerCase(fileContents(registry(root))).find("quillmere"), std::string::npos)
             << "the uninstaller leaves registry entries in " << registry(root);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
