@@ -81,7 +81,7 @@
 # It is the signed-in user's own entry, whichever way Quillmere was installed.
 !define MUI_FINISHPAGE_SHOWREADME ""
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
-!define MUI_FINISHPAGE_SHOWREADME_TEXT "Start Quillmere when I sign in"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Start Quillmere when I &sign in"
 !define MUI_FINISHPAGE_SHOWREADME_FUNCTION quillmereStartAtSignIn
 Function quillmereStartAtSignIn
   WriteRegStr HKCU "${RUN_KEY}" "Quillmere" '"$INSTDIR\quillmere.exe"'

@@ -7,14 +7,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/temporary_folder.h"
+#include "support/test_desktop.h"
 #include "support/test_network.h"
 #include "wine/wine_machine.h"
 #include "wine/wine_prefix.h"
@@ -237,6 +241,109 @@ INSTANTIATE_TEST_SUITE_P(
                     // everyone, as installations were before the choice.
                     InstallCase{"AdministratorsDefault", {"/S"}, Mode::Everyone}),
     [](const testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
+
+// The installer as a user meets it, with the keyboard: "Only for me" on the first page, the
+// licence accepted, the proposed folder taken, and on the last page "Run Quillmere" left ticked
+// and "Start Quillmere when I sign in" ticked. Quillmere then runs from the user's own program
+// folder and starts at the user's sign-in.
+TEST_F(WindowsInstaller, OnesOwnInstallationThroughThePagesRunsAndStartsAtSignIn)
+{
+    TestDesktop desktop(TestDesktop::WindowManager::None);
+    if (!desktop.ready())
+        GTEST_SKIP() << desktop.skipReason();
+    TestNetwork network({{"WINSETUP"}});
+    SKIP_WITHOUT_TEST_NETWORK(network);
+    std::vector<std::string> desktopEnvironment = desktop.clientEnvironment();
+    for (const std::string& variable : environment())
+        desktopEnvironment.push_back(variable);
+    auto probe = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {tools.loader.string(), tools.probe.string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        HostProcess run = network.start(1, command, desktopEnvironment);
+        const int status = run.wait(INSTALL_TIMEOUT_MS);
+        std::string text;
+        for (char c : run.output())
+            if (c != '\r' && c != '\n')
+                text += c;
+        return status == 0 ? text : "<none>";
+    };
+    // The installer's window names its page after "Quillmere Setup".
+    auto title = [] {
+        const std::string names =
+            commandOutput("xdotool search --name '^Quillmere Setup' getwindowname %@ 2>/dev/null");
+        return names.substr(0, names.find('\n'));
+    };
+    // Each page is answered once its default button (IDOK) reads as that page's does.
+    auto answerPage = [&](const std::string& button, const std::vector<std::string>& keys) {
+        if (!waitFor(
+                [&] {
+                    return probe({"text", title(), "1"}) == button;
+                },
+                std::chrono::milliseconds(INSTALL_TIMEOUT_MS))) {
+            ADD_FAILURE() << "no page with the button " << button << " in \"" << title() << "\" ("
+                          << probe({"text", title(), "1"}) << ")";
+            return false;
+        }
+        // A click into the page's heading gives the installer the keyboard.
+        int left = 0;
+        int top = 0;
+        if (!(std::istringstream(probe({"rect", title()})) >> left >> top)) {
+            ADD_FAILURE() << "the probe gives no place of the installer's window";
+            return false;
+        }
+        desktop.click(left + 40, top + 50);
+        desktop.pressKeys(keys);
+        return true;
+    };
+
+    HostProcess setup =
+        network.start(1, {tools.loader.string(), installer.string()}, desktopEnvironment);
+    // The probe starts once the installer's window shows, so that the two do not start the
+    // prefix's wineserver together.
+    ASSERT_TRUE(
+        waitFor([&] { return !title().empty(); }, std::chrono::milliseconds(INSTALL_TIMEOUT_MS)))
+        << "the installer shows no window";
+    ASSERT_TRUE(answerPage("&Next >", {"alt+m", "Return"}));
+    ASSERT_TRUE(answerPage("I &Agree", {"Return"}));
+    ASSERT_TRUE(answerPage("&Install", {"Return"}));
+    ASSERT_TRUE(answerPage("&Finish", {"alt+s", "Return"}));
+    EXPECT_EQ(setup.wait(INSTALL_TIMEOUT_MS), 0);
+
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return probe({"shown", "Net Hosts"}) == "shown";
+        },
+        std::chrono::milliseconds(INSTALL_TIMEOUT_MS)))
+        << "Run Quillmere started nothing";
+    EXPECT_TRUE(fs::exists(installFolder(Mode::Me) / "quillmere.exe"));
+    // The registry is asked while the program runs: Wine writes its files only once the
+    // prefix's last program ends.
+    auto registryValue = [&](const std::string& key, const std::string& name) {
+        HostProcess reg = network.start(1, {tools.loader.string(), "reg", "query", key, "/v", name},
+                                        desktopEnvironment);
+        return reg.wait(INSTALL_TIMEOUT_MS) == 0 ? reg.output() : "<none>";
+    };
+    const std::string uninstallKey =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmere";
+    EXPECT_NE(
+        registryValue("HKCU\\" + uninstallKey, "InstallLocation").find(windowsFolder(Mode::Me)),
+        std::string::npos);
+    EXPECT_EQ(registryValue("HKLM\\" + uninstallKey, "InstallLocation"), "<none>");
+    EXPECT_EQ(firewallCommands(), "<missing>");
+    const std::string startAtSignIn = registryValue(RUN_KEY, "Quillmere");
+    EXPECT_NE(startAtSignIn.find("\"" + windowsFolder(Mode::Me) + "\\quillmere.exe\""),
+              std::string::npos)
+        << startAtSignIn;
+
+    // The uninstaller closes the copy that the last page started.
+    HostProcess uninstall =
+        network.start(1, {tools.loader.string(), windowsFolder(Mode::Me) + "\\Uninstall.exe", "/S"},
+                      desktopEnvironment);
+    EXPECT_EQ(uninstall.wait(INSTALL_TIMEOUT_MS), 0);
+    EXPECT_TRUE(waitFor([&] { return quillmereFiles().empty(); },
+                        std::chrono::milliseconds(INSTALL_TIMEOUT_MS)))
+        << "the uninstaller leaves files";
+}
 
 // Explorer's properties and inventory tools read the version resources of both files; the
 // program's icon holds every size Windows shows, each of which loads.
