@@ -2,8 +2,8 @@
 // Program Files with the machine's Start-menu entry, entry in the list of installed programs
 // and a firewall rule; one for the current user alone puts it into the user's own program
 // folder with the user's entries and no firewall rule. Either uninstaller takes away what its
-// installation made, and leaves the user's preferences file. (Closing a running copy is the
-// mixed LAN's scenario, where the program can run.)
+// installation made, and leaves the user's preferences file. The pages are gone through with
+// the keyboard once. (Closing a running copy is the mixed LAN's scenario.)
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,7 +156,7 @@ protected:
         return found;
     }
 
-    // Starts Sign-in's entry for the installed program, as the finish page's choice makes it.
+    // The start at sign-in of the installed program, made as the last page's choice makes it.
     void addStartAtSignIn(Mode mode)
     {
         ASSERT_EQ(runWindowsProgram({"reg", "add", RUN_KEY, "/v", "Quillmere", "/d",
