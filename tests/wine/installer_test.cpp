@@ -242,6 +242,33 @@ INSTANTIATE_TEST_SUITE_P(
                     InstallCase{"AdministratorsDefault", {"/S"}, Mode::Everyone}),
     [](const testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
 
+// Both installations side by side: each uninstaller takes only its own, and the start at
+// sign-in and the firewall rule of the other stay.
+TEST_F(WindowsInstaller, EachUninstallerLeavesTheOtherInstallation)
+{
+    ASSERT_EQ(runWindowsProgram({installer.string(), "/S", "/ALLUSERS"}), 0);
+    ASSERT_EQ(runWindowsProgram({installer.string(), "/S", "/CURRENTUSER"}), 0);
+    const std::string firewallAfterInstalling = firewallCommands();
+    addStartAtSignIn(Mode::Everyone);
+
+    ASSERT_EQ(runWindowsProgram({windowsFolder(Mode::Me) + "\\Uninstall.exe", "/S"}), 0);
+    EXPECT_FALSE(fs::exists(installFolder(Mode::Me)));
+    EXPECT_FALSE(registered(Mode::Me));
+    EXPECT_TRUE(fs::exists(installFolder(Mode::Everyone) / "quillmere.exe"));
+    EXPECT_TRUE(fs::exists(startMenu(Mode::Everyone) / "Quillmere.lnk"));
+    EXPECT_TRUE(registered(Mode::Everyone));
+    EXPECT_EQ(firewallCommands(), firewallAfterInstalling);
+    EXPECT_NE(fileContents(registry(Mode::Me)).find("\"Quillmere\"="), std::string::npos)
+        << "the start at sign-in of the other installation went";
+
+    ASSERT_EQ(runWindowsProgram({windowsFolder(Mode::Everyone) + "\\Uninstall.exe", "/S"}), 0);
+    EXPECT_EQ(quillmereFiles(), std::set<fs::path>{});
+    for (const Mode root : {Mode::Everyone, Mode::Me}) {
+        EXPECT_EQ(lowerCase(fileContents(registry(root))).find("quillmere"), std::string::npos)
+            << "the uninstallers leave registry entries in " << registry(root);
+    }
+}
+
 // The installer as a user meets it, with the keyboard: "Only for me" on the first page, the
 // licence accepted, the proposed folder taken, and on the last page "Run Quillmere" left ticked
 // and "Start Quillmere when I sign in" ticked. Quillmere then runs from the user's own program
