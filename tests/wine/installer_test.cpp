@@ -269,6 +269,17 @@ TEST_F(WindowsInstaller, EachUninstallerLeavesTheOtherInstallation)
     }
 }
 
+// A firewall that refuses the rule leaves the installation standing, as the unpacked program
+// works without one (Windows then asks at its first start). The stand-in for netsh fails when
+// it cannot write its log, here a folder.
+TEST_F(WindowsInstaller, InstallationStandsWhenTheFirewallRefusesTheRule)
+{
+    fs::create_directories(drive() / "command-log.txt");
+    ASSERT_EQ(runWindowsProgram({installer.string(), "/S", "/ALLUSERS"}), 0);
+    EXPECT_TRUE(fs::exists(installFolder(Mode::Everyone) / "quillmere.exe"));
+    EXPECT_TRUE(registered(Mode::Everyone));
+}
+
 // The installer as a user meets it, with the keyboard: "Only for me" on the first page, the
 // licence accepted, the proposed folder taken, and on the last page "Run Quillmere" left ticked
 // and "Start Quillmere when I sign in" ticked. Quillmere then runs from the user's own program
