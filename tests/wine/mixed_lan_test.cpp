@@ -601,9 +601,23 @@ TEST_F(MixedLan, WindowsControlsCarryTheirAccessibleNames)
 
 // Installing over a running copy, as an upgrade does: the installer asks the copy to exit as
 // its Exit item does, and the copy ends with code 0 before its files are replaced. The
-// installed program starts; installing again over it closes it the same way, and so does the
-// uninstaller, which then removes the installation and leaves the user's own preferences.
-TEST_F(MixedLan, InstallerAndUninstallerCloseARunningCopyFirst)
+// installed program starts; installing again over it, choosing nothing, closes it the same way
+// and keeps the installation for everyone or for the user alone as it was; the uninstaller
+// closes it too, then removes the installation and leaves the user's own preferences.
+struct InstallationFor {
+    const char* name;
+    const char* option;
+    bool everyone;
+};
+
+void PrintTo(const InstallationFor& installation, std::ostream* out)
+{
+    *out << installation.name;
+}
+
+class MixedLanInstaller : public MixedLan, public testing::WithParamInterface<InstallationFor> { };
+
+TEST_P(MixedLanInstaller, InstallerAndUninstallerCloseARunningCopyFirst)
 {
     constexpr int INSTALL_TIMEOUT_MS = 60000;
     const char* installer = std::getenv("QUILLMERE_WINDOWS_INSTALLER");
@@ -611,28 +625,35 @@ TEST_F(MixedLan, InstallerAndUninstallerCloseARunningCopyFirst)
         << "the installer was not made: nsis is not installed (scripts/setup.sh test installs it)";
     startMixedLan({{"WINB", true}});
     WineMachine& wine = wineMachine("WINB");
-    const std::filesystem::path installed =
-        wine.prefix() / "drive_c" / "Program Files" / "Quillmere";
-    const std::string installedProgram = "C:\\Program Files\\Quillmere\\quillmere.exe";
-    auto install = [&] {
-        HostProcess run = wine.startWindowsProgram(*network, {std::string("Z:") + installer, "/S"});
+    const bool everyone = GetParam().everyone;
+    const std::filesystem::path installed = installationFolder(wine.prefix(), everyone);
+    const std::string folder = windowsInstallationFolder(wine.prefix(), everyone);
+    auto install = [&](const char* option) {
+        std::vector<std::string> command = {std::string("Z:") + installer, "/S"};
+        if (option != nullptr)
+            command.push_back(option);
+        HostProcess run = wine.startWindowsProgram(*network, command);
         EXPECT_EQ(run.wait(INSTALL_TIMEOUT_MS), 0) << "the installer failed";
     };
 
-    install();
+    install(GetParam().option);
     EXPECT_EQ(wine.exitStatus(WINE_TIMEOUT_MS), 0) << "the running copy was not asked to exit";
     ASSERT_TRUE(std::filesystem::exists(installed / "quillmere.exe"));
 
-    std::optional<HostProcess> copy = wine.startWindowsProgram(*network, {installedProgram});
+    std::optional<HostProcess> copy =
+        wine.startWindowsProgram(*network, {folder + "\\quillmere.exe"});
     awaitProbe(wine, {"shown", "Net Hosts"}, {"shown"});
-    install();
+    install(nullptr);
     EXPECT_EQ(copy->wait(WINE_TIMEOUT_MS), 0) << "the installed copy was not asked to exit";
     EXPECT_TRUE(std::filesystem::exists(installed / "quillmere.exe"));
+    EXPECT_EQ(fileContents(wine.prefix() / (everyone ? "user.reg" : "system.reg"))
+                  .find("Uninstall\\\\Quillmere]"),
+              std::string::npos)
+        << "the upgrade installed Quillmere the other way";
 
-    copy.emplace(wine.startWindowsProgram(*network, {installedProgram}));
+    copy.emplace(wine.startWindowsProgram(*network, {folder + "\\quillmere.exe"}));
     awaitProbe(wine, {"shown", "Net Hosts"}, {"shown"});
-    HostProcess uninstall =
-        wine.startWindowsProgram(*network, {"C:\\Program Files\\Quillmere\\Uninstall.exe", "/S"});
+    HostProcess uninstall = wine.startWindowsProgram(*network, {folder + "\\Uninstall.exe", "/S"});
     EXPECT_EQ(uninstall.wait(INSTALL_TIMEOUT_MS), 0);
     EXPECT_EQ(copy->wait(WINE_TIMEOUT_MS), 0) << "the uninstaller did not close the copy";
     EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(installed); },
@@ -641,3 +662,10 @@ TEST_F(MixedLan, InstallerAndUninstallerCloseARunningCopyFirst)
     EXPECT_NE(fileContents(wine.userPreferencesFile()), "<missing>")
         << "the user's own preferences went with the program";
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, MixedLanInstaller,
+                         testing::Values(InstallationFor{"Everyone", "/ALLUSERS", true},
+                                         InstallationFor{"Me", "/CURRENTUSER", false}),
+                         [](const testing::TestParamInfo<InstallationFor>& info) {
+                             return info.param.name;
+                         });

@@ -143,3 +143,16 @@ fs::path wineUserFolder(const fs::path& prefix)
             return entry.path();
     throw std::runtime_error("no user folder in " + prefix.string());
 }
+
+fs::path installationFolder(const fs::path& prefix, bool everyone)
+{
+    return everyone ? prefix / "drive_c" / "Program Files" / "Quillmere"
+                    : wineUserFolder(prefix) / "AppData" / "Local" / "Programs" / "Quillmere";
+}
+
+std::string windowsInstallationFolder(const fs::path& prefix, bool everyone)
+{
+    return everyone ? std::string("C:\\Program Files\\Quillmere")
+                    : "C:\\users\\" + wineUserFolder(prefix).filename().string() +
+            "\\AppData\\Local\\Programs\\Quillmere";
+}

@@ -39,3 +39,8 @@ void endWinePrefix(const WineTools& tools, const std::filesystem::path& prefix);
 
 // The folder of the Windows user in a prefix: drive_c/users/NAME.
 std::filesystem::path wineUserFolder(const std::filesystem::path& prefix);
+
+// Where the installer puts Quillmere in a prefix: for everyone (Program Files) or for the
+// user alone (the user's own program folder); on this machine, and as Windows names it.
+std::filesystem::path installationFolder(const std::filesystem::path& prefix, bool everyone);
+std::string windowsInstallationFolder(const std::filesystem::path& prefix, bool everyone);

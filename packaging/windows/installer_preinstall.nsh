@@ -1,1 +1,0 @@
-  !insertmacro closeRunningQuillmere
