@@ -35,6 +35,7 @@ struct DesktopWindow {
     // The title of the window it sits in: a window manager's frame, or the notification area's
     // embedder for a tray icon.
     std::string parentTitle;
+    unsigned long parent = 0;
     // Where the window stands on the screen, without the window manager's frame.
     ScreenRect rect;
     bool viewable = false;
