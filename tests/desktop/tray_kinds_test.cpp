@@ -3,9 +3,12 @@
 // a test host on a display of the test's own, and a screenshot of the open menu is kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +89,20 @@ private:
     pid_t watcherPid = -1;
 };
 
+// The widths of the pictures of an icon property ("a(iiay)") in dbus-send's reply: each
+// structure begins with its width and height.
+std::vector<int> pictureWidths(const std::string& reply)
+{
+    std::vector<int> widths;
+    for (std::size_t at = reply.find("struct {"); at != std::string::npos;
+         at = reply.find("struct {", at + 1)) {
+        const std::size_t number = reply.find("int32 ", at);
+        if (number != std::string::npos)
+            widths.push_back(std::stoi(reply.substr(number + 6)));
+    }
+    return widths;
+}
+
 class TrayKinds : public DesktopProgram {
 protected:
     // Waits for the menu, keeps its picture, and picks its second entry, "Hide hosts window",
@@ -140,6 +157,14 @@ TEST_F(TrayKinds, StatusNotifierHostShowsTheTipAndActivationOpensTheTrayMenu)
                         "string:ToolTip")
                   .find("\"Quillmere II\""),
               std::string::npos);
+    // A panel at twice the scale asks for 32, 44 or 48 pixels; one picture of 16 would be
+    // blown up to a blur.
+    const std::vector<int> widths = pictureWidths(
+        host.call("org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem "
+                  "string:IconPixmap"));
+    for (const int width : {16, 24, 32, 44, 48})
+        EXPECT_NE(std::find(widths.begin(), widths.end(), width), widths.end())
+            << "the icon offers no picture " << width << " pixels wide";
     hideThroughTheItem(host, *window);
 }
 
@@ -248,5 +273,98 @@ TEST_F(TrayKinds, WhatTheTrayMenuShowsTakesTheKeyboardFromAnotherProgram)
     EXPECT_TRUE(waitFor([&] { return activeWindow() == window->id; }, 5s))
         << "the active window is " << activeWindow() << ", not the hosts window " << window->id;
 }
+
+// A scale the desktop draws at: the program's environment, or X resources given before it
+// starts.
+struct DrawingScale {
+    const char* name;
+    std::vector<std::string> environment = {};
+    const char* resources = "";
+};
+
+void PrintTo(const DrawingScale& scale, std::ostream* out)
+{
+    *out << scale.name;
+}
+
+class TrayIconScale : public DesktopProgram, public ::testing::WithParamInterface<DrawingScale> { };
+
+// However many device pixels a logical one is, the icon's window stays within the slot the
+// notification area gives it, and the whole picture is drawn there: not the top left corner of
+// a picture drawn for a larger window. The whole picture has the speech bubble's rounded top
+// corners and its sides, and ends below in its tail, narrower than the bubble.
+TEST_P(TrayIconScale, TheIconFitsItsSlotAndShowsTheWholePicture)
+{
+    if (const std::string reason = prepare(WindowManager::Icewm); !reason.empty())
+        GTEST_SKIP() << reason;
+    if (*GetParam().resources != '\0') {
+        const fs::path file = screenshots / "resources";
+        std::ofstream(file) << GetParam().resources << "\n";
+        HostProcess merge = desktop->startClient({"xrdb", "-merge", file.string()});
+        ASSERT_EQ(merge.wait(10000), 0) << merge.output();
+    }
+    startProgram(GetParam().environment);
+    ASSERT_TRUE(hostsWindow()) << "no Net Hosts window; the program wrote:\n" << program.output();
+
+    std::vector<DesktopWindow> icons;
+    ASSERT_TRUE(waitFor([&] { return (icons = desktop->trayIcons()).size() == 1; }, 20s))
+        << "no icon in the tray";
+    // The tray settles the icon's size once it has taken it in, and the icon is drawn after:
+    // the look is taken again until its window fits and its picture shows, or time is up.
+    DesktopWindow icon;
+    ScreenRect room;
+    ScreenImage picture;
+    std::uint32_t panel = 0;
+    const auto fits = [&] {
+        return icon.rect.x >= room.x && icon.rect.y >= room.y &&
+            icon.rect.x + icon.rect.width <= room.x + room.width &&
+            icon.rect.y + icon.rect.height <= room.y + room.height;
+    };
+    waitFor(
+        [&] {
+            icon = now(icons.front());
+            room = desktop->window(icon.parent).value_or(DesktopWindow{}).rect;
+            const ScreenImage screen = desktop->screenshot(screenshots / "screen.png");
+            picture = screen.crop(room);
+            // The picture may fill its slot: the panel's colour is read beside it.
+            panel = screen.crop({room.x - 2 * room.width, room.y, 2 * room.width, room.height})
+                        .background();
+            return fits() && !picture.empty() && picture.inkBounds(panel).width > 0;
+        },
+        5s);
+    ASSERT_FALSE(picture.empty()) << "no picture of the icon's slot " << describe(room);
+    picture.save(screenshots / "slot.png");
+    EXPECT_TRUE(fits()) << "the icon's window " << describe(icon.rect) << " does not fit its slot "
+                        << describe(room);
+    const ScreenRect ink = picture.inkBounds(panel);
+    EXPECT_GE(ink.width, room.width * 3 / 4)
+        << "the picture is small for its slot " << describe(room) << ": " << describe(ink);
+    const auto showsPanel = [&](int x, int y) {
+        return picture.crop({x, y, 1, 1}).inkBounds(panel).width == 0;
+    };
+    EXPECT_TRUE(showsPanel(ink.x, ink.y) && showsPanel(ink.x + ink.width - 1, ink.y))
+        << "the bubble's rounded top corners are not in the slot: the picture is cut off ("
+        << describe(ink) << " in the slot " << describe(room) << ")";
+    // The bubble's straight sides take only its upper half: a picture cut at the sides shows
+    // the body down to the tail there.
+    for (const int side : {ink.x, ink.x + ink.width - 1})
+        EXPECT_LE(picture.crop({side, 0, 1, room.height}).inkBounds(panel).height,
+                  ink.height * 2 / 3)
+            << "the bubble's side at column " << side
+            << " is not in the slot: the picture is cut off (" << describe(ink) << " in the slot "
+            << describe(room) << ")";
+    const int lowest = ink.y + ink.height - 1;
+    EXPECT_LT(picture.crop({0, lowest, room.width, 1}).inkBounds(panel).width, ink.width / 2)
+        << "the picture's lowest row is not the bubble's tail: the picture is cut off ("
+        << describe(ink) << " in the slot " << describe(room) << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TrayIconScale,
+                         ::testing::Values(DrawingScale{"Scale1"},
+                                           DrawingScale{"Scale1_25", {"QT_SCALE_FACTOR=1.25"}},
+                                           DrawingScale{"Scale1_5", {"QT_SCALE_FACTOR=1.5"}},
+                                           DrawingScale{"Scale2", {"QT_SCALE_FACTOR=2"}},
+                                           DrawingScale{"XftDpi192", {}, "Xft.dpi: 192"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -208,6 +208,22 @@ std::vector<InkBand> ScreenImage::inkBands() const
     return bands;
 }
 
+ScreenRect ScreenImage::inkBounds(std::uint32_t backgroundColour) const
+{
+    int left = width_, top = height_, right = -1, bottom = -1;
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            if (clearlyUnlike(pixel(x, y), backgroundColour)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 bool ScreenImage::sameInkAs(const ScreenImage& other) const
 {
     if (width_ != other.width_ || height_ != other.height_)

@@ -55,6 +55,10 @@ public:
     std::vector<InkBand> inkBands() const;
     // Whether some pixel is clearly unlike the background.
     bool hasInk() const { return !inkBands().empty(); }
+    // The smallest rectangle that holds every pixel clearly unlike the background, its own or
+    // the one given; an empty one at 0,0 where there is none.
+    ScreenRect inkBounds() const { return inkBounds(background()); }
+    ScreenRect inkBounds(std::uint32_t backgroundColour) const;
     // Whether both pictures have the same size and their drawn pixels in the same places, each
     // against its own background: the same text, whatever the shades of the colours.
     bool sameInkAs(const ScreenImage& other) const;

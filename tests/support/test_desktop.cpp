@@ -121,9 +121,10 @@ DesktopWindow parseWindowReport(unsigned long id, const std::string& report)
     while (std::getline(lines, line)) {
         if (line.find("xwininfo: Window id:") != std::string::npos)
             window.title = textInQuotes(line);
-        else if (line.find("Parent window id:") != std::string::npos)
+        else if (const std::size_t at = line.find("Parent window id: "); at != std::string::npos) {
+            window.parent = std::stoul(line.substr(at + 18), nullptr, 16);
             window.parentTitle = textInQuotes(line);
-        else if (line.find("Map State:") != std::string::npos)
+        } else if (line.find("Map State:") != std::string::npos)
             window.viewable = line.find("IsViewable") != std::string::npos;
         else if (line.find("Override Redirect State:") != std::string::npos)
             window.overrideRedirect = line.find("yes") != std::string::npos;

@@ -32,9 +32,10 @@
 struct DesktopWindow {
     unsigned long id = 0;
     std::string title;
-    // The title of the window it sits in: a window manager's frame, or the notification area's
-    // embedder for a tray icon.
+    // The window it sits in, and its title: a window manager's frame, or the notification area's
+    // embedder for a tray icon, whose size is the icon's slot.
     std::string parentTitle;
+    unsigned long parent = 0;
     // Where the window stands on the screen, without the window manager's frame.
     ScreenRect rect;
     bool viewable = false;

@@ -13,6 +13,7 @@
 #include "platform/qt/qt_application.h"
 #include "platform/shell.h"
 #include "platform/shell/notification_area.h"
+#include "platform/shell/tray_picture.h"
 #include "platform/user/foreground.h"
 #include "platform/user/icon_handle.h"
 #include "platform/user/window_object.h"
@@ -78,7 +79,7 @@ BOOL addIcon(const NOTIFYICONDATAA& data)
     }
     auto icon = std::make_unique<QSystemTrayIcon>(&application);
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
-        icon->setIcon(data.hIcon->icon);
+        icon->setIcon(trayPicture(data.hIcon->icon));
     if ((data.uFlags & NIF_TIP) != 0)
         icon->setToolTip(fieldText(data.szTip, sizeof data.szTip));
     if ((data.uFlags & NIF_MESSAGE) != 0)
@@ -124,7 +125,7 @@ BOOL modifyIcon(const NOTIFYICONDATAA& data)
     }
     QSystemTrayIcon& icon = *found;
     if ((data.uFlags & NIF_ICON) != 0 && data.hIcon != nullptr)
-        icon.setIcon(data.hIcon->icon);
+        icon.setIcon(trayPicture(data.hIcon->icon));
     if ((data.uFlags & NIF_TIP) != 0)
         icon.setToolTip(fieldText(data.szTip, sizeof data.szTip));
     const bool shown = QSystemTrayIcon::isSystemTrayAvailable();
