@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/desktop_program.h"
+#include "support/waiting.h"
 
 namespace {
 

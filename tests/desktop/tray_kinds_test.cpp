@@ -13,6 +13,7 @@
 #include "desktop/desktop_program.h"
 #include "support/child_process.h"
 #include "support/temporary_folder.h"
+#include "support/waiting.h"
 
 namespace {
 

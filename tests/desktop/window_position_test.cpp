@@ -17,6 +17,7 @@
 
 #include "desktop/desktop_program.h"
 #include "support/bridge_capture.h"
+#include "support/waiting.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
-#include <thread>
+
+#include "support/waiting.h"
 
 namespace {
 
@@ -37,17 +38,9 @@ constexpr int PLACE_X = 1100;
 constexpr int FIRST_PLACE_Y = 20;
 constexpr int PLACE_SPACING = 240;
 
-template <typename Condition>
-bool pollUntil(Condition condition, int timeoutMs)
+bool pollUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
+    return waitFor(condition, std::chrono::milliseconds(timeoutMs), POLL_INTERVAL);
 }
 
 std::filesystem::path buildFolder()

@@ -21,17 +21,6 @@ inline unsigned long xWindowOf(HWND window)
     return widgetOf(window)->winId();
 }
 
-// Waits, while Qt and the message queue run, until the condition holds.
-inline bool waitRunning(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    for (int waited = 0; waited < milliseconds; waited += 50) {
-        runLoopFor(50);
-        if (condition())
-            return true;
-    }
-    return false;
-}
-
 // Where the program sees the window's outer corner.
 inline QPoint programCorner(HWND window)
 {

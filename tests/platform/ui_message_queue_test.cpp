@@ -132,8 +132,7 @@ TEST_F(MessageQueueTest, SendFromAnotherThreadReturnsOnlyAfterTheGuiThreadHandle
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(returned) << "the GUI thread has not run its loop yet";
     EXPECT_TRUE(received().empty());
-    while (!returned)
-        runLoopFor(10);
+    EXPECT_TRUE(waitRunning([&] { return returned.load(); })) << "the send never returned";
     sender.join();
 
     EXPECT_EQ(result, 42);

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/waiting.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -49,16 +51,10 @@ constexpr const char* WINDOW_MANAGER_PREFERENCES = "TaskBarShowClock=0\n"
                                                    "TaskBarShowWorkspaces=0\n"
                                                    "TaskBarEnableSystemTray=1\n";
 
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout = START_TIMEOUT)
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = START_TIMEOUT)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
-    return true;
+    return waitFor(condition, timeout, POLL_INTERVAL);
 }
 
 std::string hexId(unsigned long id)

@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/temporary_folder.h"
 #include "support/test_peer.h"
+#include "support/waiting.h"
 #include "wine/mixed_lan.h"
 
 namespace {
