@@ -19,8 +19,8 @@
 #include <system_error>
 #include <thread>
 
-#include "net/host_endpoint.h"
 #include "support/child_process.h"
+#include "support/host_endpoint.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "platform/shell.h"
 #include "support/child_process.h"
 #include "support/test_desktop.h"
+#include "support/ui_fixture.h"
 #include "support/waiting.h"
-#include "ui_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <thread>
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 namespace {

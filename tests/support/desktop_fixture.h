@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/test_desktop.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 

@@ -1,4 +1,4 @@
-#include "wine/mixed_lan.h"
+#include "support/mixed_lan.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "wine/wine_machine.h"
+#include "support/wine_machine.h"
 
 #include <stdexcept>
 

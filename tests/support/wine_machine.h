@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/test_network.h"
-#include "wine/wine_prefix.h"
+#include "support/wine_prefix.h"
 
 struct ProbeAnswer {
     int status = -1; // 1: no window of that title

@@ -18,10 +18,10 @@
 
 #include "res/resource_ids.h"
 #include "support/child_process.h"
+#include "support/mixed_lan.h"
 #include "support/temporary_folder.h"
 #include "support/test_peer.h"
 #include "support/waiting.h"
-#include "wine/mixed_lan.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // filled by its list, is as tall as two lines on both.
 #include <sstream>
 
-#include "wine/mixed_lan.h"
+#include "support/mixed_lan.h"
 
 namespace {
 
