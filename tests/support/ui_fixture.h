@@ -137,13 +137,18 @@ inline void runLoopFor(int milliseconds, const std::function<bool(MSG*)>& route 
     runUntilMark(route);
 }
 
-// Waits, while Qt and the message queue run, until the condition holds.
+// Waits, while Qt and the message queue run, until the condition holds. The loop runs before
+// the first look too: what the test has just asked of a window reaches the desktop only then,
+// and a look before it would see the window as it was.
 inline bool waitRunning(const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
-    return waitFor(
-        condition, timeout, std::chrono::milliseconds(50),
-        [](std::chrono::milliseconds interval) { runLoopFor(static_cast<int>(interval.count())); });
+    const auto runFor = [](std::chrono::milliseconds interval) {
+        runLoopFor(static_cast<int>(interval.count()));
+    };
+    constexpr std::chrono::milliseconds BETWEEN_LOOKS{50};
+    runFor(BETWEEN_LOOKS);
+    return waitFor(condition, timeout, BETWEEN_LOOKS, runFor);
 }
 
 // Runs the loop until what has been queued so far is handled.
