@@ -11,7 +11,19 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 TESTNET = ROOT / "scripts" / "testnet.sh"
+DESKTOP_SETUP = ROOT / "tests" / "support" / "desktop.conf"
 PR_SET_PDEATHSIG = 1
+
+
+def desktop_setup():
+    """The virtual desktop that the tests stand on too: NAME=VALUE lines, lists separated by
+    spaces, comments and blank lines left out."""
+    setup = {}
+    for line in DESKTOP_SETUP.read_text().splitlines():
+        if line and not line.startswith("#"):
+            name, value = line.split("=", 1)
+            setup[name] = value
+    return setup
 
 
 def die_with_the_benchmark():
@@ -61,20 +73,27 @@ def udp_counters(namespace):
 
 
 class Desktop:
-    """Xvfb, icewm and a session bus of our own; every program here runs under them."""
+    """The tests' virtual desktop (X server, window manager) and a session bus of our own; every
+    program here runs under them."""
 
-    def __init__(self, folder, screen="1024x768x24", server_options=(), niceness=0):
-        """niceness goes to the X server and the window manager."""
+    def __init__(self, folder, server_options=(), niceness=0):
+        """server_options go to the X server besides the set-up's own; niceness goes to the X
+        server and the window manager."""
         self.folder = folder
         self.processes = []
+        self.setup = desktop_setup()
+        self.width = int(self.setup["screen_width"])
+        self.height = int(self.setup["screen_height"])
         try:
-            self.start(screen, server_options, niceness)
+            self.start(server_options, niceness)
         except BaseException:
             self.close()
             raise
 
-    def start(self, screen, server_options, niceness):
+    def start(self, server_options, niceness):
         folder = self.folder
+        setup = self.setup
+        screen = f"{self.width}x{self.height}x{setup['screen_depth']}"
 
         def setup():
             die_with_the_benchmark()
@@ -89,8 +108,7 @@ class Desktop:
                 "-screen",
                 "0",
                 screen,
-                "-nolisten",
-                "tcp",
+                *setup["server_options"].split(),
                 *server_options,
             ],
             pass_fds=[write_end],
@@ -103,11 +121,13 @@ class Desktop:
         with os.fdopen(read_end) as numbers:
             self.display = ":" + numbers.readline().strip()
         home = folder / "desktop-home"
-        home.mkdir()
+        (home / ".icewm").mkdir(parents=True)
+        preferences = "".join(f"{entry}\n" for entry in setup["window_manager_preferences"].split())
+        (home / ".icewm" / "preferences").write_text(preferences)
         env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
         self.processes.append(
             subprocess.Popen(
-                ["icewm"],
+                [setup["window_manager"]],
                 env=env,
                 stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL,
@@ -145,8 +165,10 @@ class Desktop:
             folder.mkdir(exist_ok=True)
             folder.chmod(0o700)
         keep = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL", "TERM")}
+        clients = dict(entry.split("=", 1) for entry in self.setup["client_environment"].split())
         return dict(
             keep,
+            **clients,
             DISPLAY=self.display,
             HOME=str(home),
             XDG_CONFIG_HOME=str(home / ".config"),
