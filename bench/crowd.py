@@ -14,6 +14,7 @@ import time
 from pathlib import Path
 
 from memory import memory_of
+from resources import dialog_template, popup_items
 from stage import TESTNET, Desktop, die_with_the_benchmark, kill_group, log, udp_counters
 
 COPY_NAME = "CROWD{:03d}"
@@ -23,7 +24,6 @@ TALKER, LISTENER = 1, 2  # copy 1 chats with copy 2 and rings it
 TALKER_PLACE = (400, 0)  # the talker's hosts window, clear of the others at (0, 0)
 CHAT_PLACE = (700, 100)  # the talker's chat window when it rings, clear of every hosts window
 CHAT_AT, RING_AT = 0.25, 0.5  # when in the run the chat line and the ring go, as parts of it
-SCREEN = "1280x1024x24"  # high enough for a 64-line hosts window under its caption
 CLOCK_TICKS = 100  # of /proc/PID/stat's times
 # One X connection per copy, and the desktop's and the benchmark's own.
 SERVER_OPTIONS = ["-maxclients", "512"]
@@ -32,8 +32,8 @@ SERVER_OPTIONS = ["-maxclients", "512"]
 DESKTOP_NICENESS = -10
 TICK_SECONDS = 3
 TRIES = 3  # at choosing Chat for the listener
-CHAT_TEMPLATE = (227, 97)  # the chat window's size in dialog units
-RING_BUTTON = (10, 86)  # the centre of its "R" button, at (4, 80) and 12 by 12
+CHAT_WINDOW = dialog_template("chatWindow")
+HOST_MENU = popup_items("hostPopupItems")
 EVENT = re.compile(
     r"^(?:(height|mapped|unmapped) )?window=(\S+)(?: pid=(\d+))? ns=(\d+)(?: height=(-?\d+))?$"
 )
@@ -321,10 +321,10 @@ class Crowd:
             if menu is None:
                 self.x("xdotool", "key", "Escape")
                 continue
-            # "Chat" is the first of the menu's three items.
-            width, height, left, top = menu
+            # The open menu has the keyboard: the first Down lights its first item, and "Chat"
+            # is reached where the menu resource puts it.
             opened = self.watch_map(f"Chat Window ({listener_name})", 15)
-            self.x("xdotool", "mousemove", left + width // 3, top + height // 6, "click", 1)
+            self.x("xdotool", "key", *["Down"] * (HOST_MENU.index("Chat") + 1), "Return")
             mapped, window = opened()
             if mapped:
                 return window, tries
@@ -359,9 +359,12 @@ class Crowd:
         self.x("xdotool", "windowmove", "--sync", self.chat_window, *CHAT_PLACE)
         geometry = self.x("xdotool", "getwindowgeometry", "--shell", self.chat_window)
         size = dict(line.split("=") for line in geometry.splitlines())
-        # The window is its template's size in dialog units; "R" is centred on RING_BUTTON of it.
-        x = int(size["WIDTH"]) * RING_BUTTON[0] // CHAT_TEMPLATE[0]
-        y = int(size["HEIGHT"]) * RING_BUTTON[1] // CHAT_TEMPLATE[1]
+        # The window is its template's size in dialog units; the click goes to the middle of
+        # the "R" button's place in the template.
+        template_width, template_height = CHAT_WINDOW["size"]
+        left, top, width, height = CHAT_WINDOW["controls"]["IDC_RING_BUTTON"]
+        x = int(size["WIDTH"]) * (2 * left + width) // (2 * template_width)
+        y = int(size["HEIGHT"]) * (2 * top + height) // (2 * template_height)
         pressed = time.time_ns()
         self.x("xdotool", "mousemove", "--window", self.chat_window, x, y, "click", 1)
         listener_pid = self.processes[LISTENER].pid
@@ -406,7 +409,7 @@ class Crowd:
         )
 
     def run(self):
-        self.desktop = Desktop(self.folder, SCREEN, SERVER_OPTIONS, DESKTOP_NICENESS)
+        self.desktop = Desktop(self.folder, SERVER_OPTIONS, DESKTOP_NICENESS)
         began = time.monotonic()
         subprocess.run(
             [
