@@ -92,8 +92,8 @@ class Desktop:
 
     def start(self, server_options, niceness):
         folder = self.folder
-        setup = self.setup
-        screen = f"{self.width}x{self.height}x{setup['screen_depth']}"
+        settings = self.setup
+        screen = f"{self.width}x{self.height}x{settings['screen_depth']}"
 
         def setup():
             die_with_the_benchmark()
@@ -108,7 +108,7 @@ class Desktop:
                 "-screen",
                 "0",
                 screen,
-                *setup["server_options"].split(),
+                *settings["server_options"].split(),
                 *server_options,
             ],
             pass_fds=[write_end],
@@ -122,12 +122,14 @@ class Desktop:
             self.display = ":" + numbers.readline().strip()
         home = folder / "desktop-home"
         (home / ".icewm").mkdir(parents=True)
-        preferences = "".join(f"{entry}\n" for entry in setup["window_manager_preferences"].split())
+        preferences = "".join(
+            f"{entry}\n" for entry in settings["window_manager_preferences"].split()
+        )
         (home / ".icewm" / "preferences").write_text(preferences)
         env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
         self.processes.append(
             subprocess.Popen(
-                [setup["window_manager"]],
+                [settings["window_manager"]],
                 env=env,
                 stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL,
