@@ -321,10 +321,19 @@ class Crowd:
             if menu is None:
                 self.x("xdotool", "key", "Escape")
                 continue
-            # The open menu has the keyboard: the first Down lights its first item, and "Chat"
-            # is reached where the menu resource puts it.
+            # The menu's items, none a separator, share its height alike in the order of the
+            # menu resource: the click goes to the middle of Chat's share of the menu shown.
+            width, height, left, top = menu
+            share = 2 * HOST_MENU.index("Chat") + 1
             opened = self.watch_map(f"Chat Window ({listener_name})", 15)
-            self.x("xdotool", "key", *["Down"] * (HOST_MENU.index("Chat") + 1), "Return")
+            self.x(
+                "xdotool",
+                "mousemove",
+                left + width // 2,
+                top + height * share // (2 * len(HOST_MENU)),
+                "click",
+                1,
+            )
             mapped, window = opened()
             if mapped:
                 return window, tries

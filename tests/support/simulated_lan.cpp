@@ -83,6 +83,18 @@ const DialogTemplate& programDialog(WORD dialog)
     throw StepFailed("the program has no dialog template " + std::to_string(dialog));
 }
 
+const MenuTemplate& programPopup(WORD menu)
+{
+    for (int index = 0; index < moduleResources.menuCount; ++index) {
+        const MenuTemplate& found = moduleResources.menus[index].menu;
+        // The program shows the menu's one popup; the menu itself is never shown.
+        if (moduleResources.menus[index].id == menu && found.itemCount == 1 &&
+            found.items[0].popup != nullptr)
+            return *found.items[0].popup;
+    }
+    throw StepFailed("the program has no popup menu " + std::to_string(menu));
+}
+
 DialogLayout dialogLayout(WORD dialog, int control)
 {
     const DialogTemplate& found = programDialog(dialog);
@@ -357,8 +369,11 @@ DesktopWindow SimulatedLan::selectLine(const ProgramInstance& machine, int line)
 void SimulatedLan::chooseHostMenuItem(const ProgramInstance& machine, const DesktopWindow& menu,
                                       HostMenuItem item)
 {
-    // The three items share the menu's height; the middle of each third lies on its item.
-    desktop->click(menu.rect.centerX(), menu.rect.y + menu.rect.height * (2 * item + 1) / 6);
+    // The items, none of them a separator, share the menu's height alike; the middle of each
+    // share lies on its item.
+    const int items = programPopup(IDR_HOST_MENU).itemCount;
+    desktop->click(menu.rect.centerX(),
+                   menu.rect.y + menu.rect.height * (2 * item + 1) / (2 * items));
     awaitMenuClosed(machine);
 }
 

@@ -67,6 +67,8 @@ struct DialogLayout {
 // them; the scenario fails when there is no such template or control.
 const DialogTemplate& programDialog(WORD dialog);
 DialogLayout dialogLayout(WORD dialog, int control);
+// The popup that one of the program's menus shows, as its resources define it.
+const MenuTemplate& programPopup(WORD menu);
 // The history of a chat window, as far down as the button row, which the template lets the
 // history overlap.
 DialogLayout chatHistory();
