@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_contents.h"
 #include "support/test_network.h"
 #include "support/wine_prefix.h"
 
@@ -59,6 +60,3 @@ private:
     std::vector<std::string> environment_;
     mutable std::optional<HostProcess> process_;
 };
-
-// A file's whole contents, or "<missing>".
-std::string fileContents(const std::filesystem::path& file);
