@@ -15,7 +15,15 @@ from pathlib import Path
 
 from memory import memory_of
 from resources import dialog_template, popup_items
-from stage import TESTNET, Desktop, die_with_the_benchmark, kill_group, log, udp_counters
+from stage import (
+    TESTNET,
+    Desktop,
+    die_with_the_benchmark,
+    kill_group,
+    log,
+    udp_counters,
+    wait_for,
+)
 
 COPY_NAME = "CROWD{:03d}"
 LIST_LIMIT = 64  # the host table's size: no list shows more
@@ -225,11 +233,12 @@ class Crowd:
 
     def await_lines(self, numbers, lines, timeout):
         """Waits until the hosts window of every copy named shows the given number of lines."""
-        deadline = time.monotonic() + timeout
-        while True:
+        behind = list(numbers)
+
+        def caught_up():
             self.windows.read()
             now = time.time_ns()
-            behind = [
+            behind[:] = [
                 n
                 for n in numbers
                 if self.lines_of(
@@ -237,21 +246,16 @@ class Crowd:
                 )
                 != lines
             ]
-            if not behind or time.monotonic() > deadline:
-                return behind
-            time.sleep(0.5)
+            return not behind
+
+        wait_for(caught_up, timeout, interval=0.5)
+        return behind
 
     # What the user does: a chat line from the talker to the listener, then a ring
 
     def await_window(self, find, timeout=10):
         """Asks find() again and again until it names a window; None when none came."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = find()
-            if found:
-                return found
-            time.sleep(0.05)
-        return None
+        return wait_for(find, timeout) or None
 
     def watch_map(self, title, timeout_s):
         """Starts map_watch for a window title; call the result for (moment mapped, window),
@@ -377,13 +381,15 @@ class Crowd:
         pressed = time.time_ns()
         self.x("xdotool", "mousemove", "--window", self.chat_window, x, y, "click", 1)
         listener_pid = self.processes[LISTENER].pid
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
+
+        def mapped_at():
             window = self.windows.read().window_of(listener_pid)
-            if window in self.windows.mapped:
-                return {"ms": (self.windows.mapped[window] - pressed) / 1e6}
-            time.sleep(0.05)
-        return {"error": "the listener's hosts window never showed"}
+            return self.windows.mapped.get(window)
+
+        mapped = wait_for(mapped_at, 30)
+        if mapped is None:
+            return {"error": "the listener's hosts window never showed"}
+        return {"ms": (mapped - pressed) / 1e6}
 
     # The run
 
@@ -443,8 +449,8 @@ class Crowd:
             stdout=self.windows.path.open("w"),
             preexec_fn=die_with_the_benchmark,
         )
-        while "ready" not in self.windows.path.read_text():
-            time.sleep(0.05)
+        if not wait_for(lambda: "ready" in self.windows.path.read_text(), 30):
+            raise RuntimeError("the height watch did not start")
         # The first copies hear only each other before the rest start, so that their tables hold
         # exactly them: the talker's list then has the listener as its second line.
         first = range(1, self.expected_lines() + 1)

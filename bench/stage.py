@@ -32,6 +32,18 @@ def die_with_the_benchmark():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+def wait_for(condition, timeout, interval=0.05):
+    """Asks condition() again and again until its answer is true or the timeout has passed, and
+    gives its last answer. It is asked at once, and once more after the interval in which the
+    deadline passes."""
+    deadline = time.monotonic() + timeout
+    while True:
+        answer = condition()
+        if answer or time.monotonic() >= deadline:
+            return answer
+        time.sleep(interval)
+
+
 def log(text):
     print(text, file=sys.stderr, flush=True)
 
@@ -151,13 +163,14 @@ class Desktop:
         )
         self.processes.append(bus)
         self.bus = bus.stdout.readline().strip()
-        for _ in range(200):
+
+        def tray_shown():
             tree = subprocess.run(
                 ["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True
             ).stdout
-            if "TrayPane" in tree:
-                break
-            time.sleep(0.025)
+            return "TrayPane" in tree
+
+        wait_for(tray_shown, timeout=5, interval=0.025)
 
     def environment(self, name):
         """A fresh home, configuration and runtime folder per program name."""
