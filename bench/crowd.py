@@ -14,7 +14,16 @@ import time
 from pathlib import Path
 
 from memory import memory_of
-from stage import TESTNET, Desktop, die_with_the_benchmark, kill_group, log, udp_counters
+from resources import dialog_template, popup_items
+from stage import (
+    TESTNET,
+    Desktop,
+    die_with_the_benchmark,
+    kill_group,
+    log,
+    udp_counters,
+    wait_for,
+)
 
 COPY_NAME = "CROWD{:03d}"
 LIST_LIMIT = 64  # the host table's size: no list shows more
@@ -23,7 +32,6 @@ TALKER, LISTENER = 1, 2  # copy 1 chats with copy 2 and rings it
 TALKER_PLACE = (400, 0)  # the talker's hosts window, clear of the others at (0, 0)
 CHAT_PLACE = (700, 100)  # the talker's chat window when it rings, clear of every hosts window
 CHAT_AT, RING_AT = 0.25, 0.5  # when in the run the chat line and the ring go, as parts of it
-SCREEN = "1280x1024x24"  # high enough for a 64-line hosts window under its caption
 CLOCK_TICKS = 100  # of /proc/PID/stat's times
 # One X connection per copy, and the desktop's and the benchmark's own.
 SERVER_OPTIONS = ["-maxclients", "512"]
@@ -32,8 +40,8 @@ SERVER_OPTIONS = ["-maxclients", "512"]
 DESKTOP_NICENESS = -10
 TICK_SECONDS = 3
 TRIES = 3  # at choosing Chat for the listener
-CHAT_TEMPLATE = (227, 97)  # the chat window's size in dialog units
-RING_BUTTON = (10, 86)  # the centre of its "R" button, at (4, 80) and 12 by 12
+CHAT_WINDOW = dialog_template("chatWindow")
+HOST_MENU = popup_items("hostPopupItems")
 EVENT = re.compile(
     r"^(?:(height|mapped|unmapped) )?window=(\S+)(?: pid=(\d+))? ns=(\d+)(?: height=(-?\d+))?$"
 )
@@ -225,11 +233,12 @@ class Crowd:
 
     def await_lines(self, numbers, lines, timeout):
         """Waits until the hosts window of every copy named shows the given number of lines."""
-        deadline = time.monotonic() + timeout
-        while True:
+        behind = list(numbers)
+
+        def caught_up():
             self.windows.read()
             now = time.time_ns()
-            behind = [
+            behind[:] = [
                 n
                 for n in numbers
                 if self.lines_of(
@@ -237,21 +246,16 @@ class Crowd:
                 )
                 != lines
             ]
-            if not behind or time.monotonic() > deadline:
-                return behind
-            time.sleep(0.5)
+            return not behind
+
+        wait_for(caught_up, timeout, interval=0.5)
+        return behind
 
     # What the user does: a chat line from the talker to the listener, then a ring
 
     def await_window(self, find, timeout=10):
         """Asks find() again and again until it names a window; None when none came."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = find()
-            if found:
-                return found
-            time.sleep(0.05)
-        return None
+        return wait_for(find, timeout) or None
 
     def watch_map(self, title, timeout_s):
         """Starts map_watch for a window title; call the result for (moment mapped, window),
@@ -321,10 +325,19 @@ class Crowd:
             if menu is None:
                 self.x("xdotool", "key", "Escape")
                 continue
-            # "Chat" is the first of the menu's three items.
+            # The menu's items, none a separator, share its height alike in the order of the
+            # menu resource: the click goes to the middle of Chat's share of the menu shown.
             width, height, left, top = menu
+            share = 2 * HOST_MENU.index("Chat") + 1
             opened = self.watch_map(f"Chat Window ({listener_name})", 15)
-            self.x("xdotool", "mousemove", left + width // 3, top + height // 6, "click", 1)
+            self.x(
+                "xdotool",
+                "mousemove",
+                left + width // 2,
+                top + height * share // (2 * len(HOST_MENU)),
+                "click",
+                1,
+            )
             mapped, window = opened()
             if mapped:
                 return window, tries
@@ -359,19 +372,24 @@ class Crowd:
         self.x("xdotool", "windowmove", "--sync", self.chat_window, *CHAT_PLACE)
         geometry = self.x("xdotool", "getwindowgeometry", "--shell", self.chat_window)
         size = dict(line.split("=") for line in geometry.splitlines())
-        # The window is its template's size in dialog units; "R" is centred on RING_BUTTON of it.
-        x = int(size["WIDTH"]) * RING_BUTTON[0] // CHAT_TEMPLATE[0]
-        y = int(size["HEIGHT"]) * RING_BUTTON[1] // CHAT_TEMPLATE[1]
+        # The window is its template's size in dialog units; the click goes to the middle of
+        # the "R" button's place in the template.
+        template_width, template_height = CHAT_WINDOW["size"]
+        left, top, width, height = CHAT_WINDOW["controls"]["IDC_RING_BUTTON"]
+        x = int(size["WIDTH"]) * (2 * left + width) // (2 * template_width)
+        y = int(size["HEIGHT"]) * (2 * top + height) // (2 * template_height)
         pressed = time.time_ns()
         self.x("xdotool", "mousemove", "--window", self.chat_window, x, y, "click", 1)
         listener_pid = self.processes[LISTENER].pid
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
+
+        def mapped_at():
             window = self.windows.read().window_of(listener_pid)
-            if window in self.windows.mapped:
-                return {"ms": (self.windows.mapped[window] - pressed) / 1e6}
-            time.sleep(0.05)
-        return {"error": "the listener's hosts window never showed"}
+            return self.windows.mapped.get(window)
+
+        mapped = wait_for(mapped_at, 30)
+        if mapped is None:
+            return {"error": "the listener's hosts window never showed"}
+        return {"ms": (mapped - pressed) / 1e6}
 
     # The run
 
@@ -406,7 +424,7 @@ class Crowd:
         )
 
     def run(self):
-        self.desktop = Desktop(self.folder, SCREEN, SERVER_OPTIONS, DESKTOP_NICENESS)
+        self.desktop = Desktop(self.folder, SERVER_OPTIONS, DESKTOP_NICENESS)
         began = time.monotonic()
         subprocess.run(
             [
@@ -431,8 +449,8 @@ class Crowd:
             stdout=self.windows.path.open("w"),
             preexec_fn=die_with_the_benchmark,
         )
-        while "ready" not in self.windows.path.read_text():
-            time.sleep(0.05)
+        if not wait_for(lambda: "ready" in self.windows.path.read_text(), 30):
+            raise RuntimeError("the height watch did not start")
         # The first copies hear only each other before the rest start, so that their tables hold
         # exactly them: the talker's list then has the listener as its second line.
         first = range(1, self.expected_lines() + 1)

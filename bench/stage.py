@@ -11,13 +11,37 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 TESTNET = ROOT / "scripts" / "testnet.sh"
+DESKTOP_SETUP = ROOT / "tests" / "support" / "desktop.conf"
 PR_SET_PDEATHSIG = 1
+
+
+def desktop_setup():
+    """The virtual desktop that the tests stand on too: NAME=VALUE lines, lists separated by
+    spaces, comments and blank lines left out."""
+    setup = {}
+    for line in DESKTOP_SETUP.read_text().splitlines():
+        if line and not line.startswith("#"):
+            name, value = line.split("=", 1)
+            setup[name] = value
+    return setup
 
 
 def die_with_the_benchmark():
     """Run in a child before its exec: should the benchmark itself be killed, the kernel ends the
     child too, and with it everything that holds the benchmark's namespaces and desktop."""
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def wait_for(condition, timeout, interval=0.05):
+    """Asks condition() again and again until its answer is true or the timeout has passed, and
+    gives its last answer. It is asked at once, and once more after the interval in which the
+    deadline passes."""
+    deadline = time.monotonic() + timeout
+    while True:
+        answer = condition()
+        if answer or time.monotonic() >= deadline:
+            return answer
+        time.sleep(interval)
 
 
 def log(text):
@@ -61,20 +85,27 @@ def udp_counters(namespace):
 
 
 class Desktop:
-    """Xvfb, icewm and a session bus of our own; every program here runs under them."""
+    """The tests' virtual desktop (X server, window manager) and a session bus of our own; every
+    program here runs under them."""
 
-    def __init__(self, folder, screen="1024x768x24", server_options=(), niceness=0):
-        """niceness goes to the X server and the window manager."""
+    def __init__(self, folder, server_options=(), niceness=0):
+        """server_options go to the X server besides the set-up's own; niceness goes to the X
+        server and the window manager."""
         self.folder = folder
         self.processes = []
+        self.setup = desktop_setup()
+        self.width = int(self.setup["screen_width"])
+        self.height = int(self.setup["screen_height"])
         try:
-            self.start(screen, server_options, niceness)
+            self.start(server_options, niceness)
         except BaseException:
             self.close()
             raise
 
-    def start(self, screen, server_options, niceness):
+    def start(self, server_options, niceness):
         folder = self.folder
+        settings = self.setup
+        screen = f"{self.width}x{self.height}x{settings['screen_depth']}"
 
         def setup():
             die_with_the_benchmark()
@@ -89,8 +120,7 @@ class Desktop:
                 "-screen",
                 "0",
                 screen,
-                "-nolisten",
-                "tcp",
+                *settings["server_options"].split(),
                 *server_options,
             ],
             pass_fds=[write_end],
@@ -103,11 +133,15 @@ class Desktop:
         with os.fdopen(read_end) as numbers:
             self.display = ":" + numbers.readline().strip()
         home = folder / "desktop-home"
-        home.mkdir()
+        (home / ".icewm").mkdir(parents=True)
+        preferences = "".join(
+            f"{entry}\n" for entry in settings["window_manager_preferences"].split()
+        )
+        (home / ".icewm" / "preferences").write_text(preferences)
         env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
         self.processes.append(
             subprocess.Popen(
-                ["icewm"],
+                [settings["window_manager"]],
                 env=env,
                 stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL,
@@ -129,13 +163,14 @@ class Desktop:
         )
         self.processes.append(bus)
         self.bus = bus.stdout.readline().strip()
-        for _ in range(200):
+
+        def tray_shown():
             tree = subprocess.run(
                 ["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True
             ).stdout
-            if "TrayPane" in tree:
-                break
-            time.sleep(0.025)
+            return "TrayPane" in tree
+
+        wait_for(tray_shown, timeout=5, interval=0.025)
 
     def environment(self, name):
         """A fresh home, configuration and runtime folder per program name."""
@@ -145,8 +180,10 @@ class Desktop:
             folder.mkdir(exist_ok=True)
             folder.chmod(0o700)
         keep = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL", "TERM")}
+        clients = dict(entry.split("=", 1) for entry in self.setup["client_environment"].split())
         return dict(
             keep,
+            **clients,
             DISPLAY=self.display,
             HOME=str(home),
             XDG_CONFIG_HOME=str(home / ".config"),

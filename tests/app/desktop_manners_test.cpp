@@ -30,6 +30,7 @@
 #include "support/temporary_folder.h"
 #include "support/test_desktop.h"
 #include "support/test_network.h"
+#include "support/waiting.h"
 #include "talk/chat_windows.h"
 #include "talk/info_windows.h"
 

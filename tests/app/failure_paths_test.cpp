@@ -34,6 +34,7 @@
 #include "support/test_desktop.h"
 #include "support/test_network.h"
 #include "support/udp_refusal.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -62,12 +63,17 @@ TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
         otherWindowSeen = otherWindowSeen || !desktop.windowsTitled("Net Hosts").empty();
         iconSeen = iconSeen || !desktop.trayIcons().empty();
     };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (boxesSeen.empty() && std::chrono::steady_clock::now() < deadline &&
-           instance.exitStatus() == -1) {
-        look();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    auto timeLeft = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+    };
+    waitFor(
+        [&] {
+            look();
+            return !boxesSeen.empty() || instance.exitStatus() != -1;
+        },
+        timeLeft(), std::chrono::milliseconds(50));
     ASSERT_EQ(boxesSeen.size(), 1u) << "the message box did not show";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     look();
@@ -76,8 +82,12 @@ TEST(FailurePaths, SocketLayerThatDoesNotStartShowsOneBoxAndEnds)
     const std::optional<DesktopWindow> box = desktop.window(*boxesSeen.begin());
     ASSERT_TRUE(box) << "the message box went by itself";
     desktop.pressKeysIn(*box, {"Return"});
-    while (instance.exitStatus(50) == -1 && std::chrono::steady_clock::now() < deadline)
-        look();
+    waitFor(
+        [&] {
+            look();
+            return instance.exitStatus() != -1;
+        },
+        timeLeft(), std::chrono::milliseconds(50));
     EXPECT_EQ(instance.exitStatus(), 0) << "exit code";
     EXPECT_EQ(boxesSeen.size(), 1u) << "exactly one message box";
     EXPECT_FALSE(otherWindowSeen) << "no hosts window";

@@ -26,6 +26,7 @@
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
 #include "support/test_desktop.h"
+#include "support/waiting.h"
 
 namespace {
 

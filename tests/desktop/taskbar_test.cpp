@@ -5,7 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "desktop/desktop_program.h"
+#include "support/desktop_program.h"
+#include "support/waiting.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/desktop_program.h"
 #include "support/child_process.h"
+#include "support/desktop_program.h"
 #include "support/temporary_folder.h"
+#include "support/waiting.h"
 
 namespace {
 

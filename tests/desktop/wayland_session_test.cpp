@@ -15,6 +15,7 @@
 #include "support/temporary_folder.h"
 #include "support/test_desktop.h"
 #include "support/test_network.h"
+#include "support/waiting.h"
 
 namespace {
 

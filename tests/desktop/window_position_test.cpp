@@ -15,8 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/desktop_program.h"
 #include "support/bridge_capture.h"
+#include "support/desktop_program.h"
+#include "support/waiting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "e2e/simulated_lan.h"
+#include "support/simulated_lan.h"
 
 // Selecting a host with the mouse opens the host menu; its "Chat" opens "Chat Window (NAME)".
 // A line typed there and sent with Enter goes to that host as one datagram, opens a chat

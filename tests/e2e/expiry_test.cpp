@@ -1,8 +1,9 @@
-#include "e2e/simulated_lan.h"
+#include "support/simulated_lan.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+
+#include "support/waiting.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(EndToEnd, SilentHostExpires)
             return time.shrunk != Clock::time_point{};
         });
     };
-    while (!allShrunk() && Clock::now() - lastPresence < GIVE_UP_AFTER) {
+    auto lookAtEach = [&] {
         for (std::size_t index = 0; index < others.size(); ++index) {
             if (times[index].shrunk != Clock::time_point{})
                 continue;
@@ -64,8 +65,11 @@ TEST_F(EndToEnd, SilentHostExpires)
             else
                 times[index].stillTall = looking;
         }
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
+        return allShrunk();
+    };
+    const auto giveUpIn = std::chrono::duration_cast<std::chrono::milliseconds>(
+        lastPresence + GIVE_UP_AFTER - Clock::now());
+    waitFor(lookAtEach, giveUpIn, POLL_INTERVAL);
     for (std::size_t index = 0; index < others.size(); ++index) {
         const std::string& name = others[index]->name();
         ASSERT_NE(times[index].shrunk, Clock::time_point{}) << name << " still lists CHARLIE";

@@ -1,4 +1,4 @@
-#include "e2e/simulated_lan.h"
+#include "support/simulated_lan.h"
 
 #include <regex>
 
@@ -28,7 +28,7 @@ TEST_F(EndToEnd, InfoFromTheHostMenu)
 
     DesktopWindow info = awaitWindow(alpha, "info window", shownTitled("Info Window (CHARLIE)"));
     std::vector<ScreenImage> lines =
-        awaitTextLines(alpha, uncoveredControl(alpha, info, INFO_LIST), 2);
+        awaitTextLines(alpha, uncoveredControl(alpha, info, infoList()), 2);
     keepScreenshot("info-window");
     EXPECT_FALSE(lines[0].sameInkAs(lines[1]));
     EXPECT_TRUE(windowsOf(charlie,

@@ -1,4 +1,4 @@
-#include "e2e/simulated_lan.h"
+#include "support/simulated_lan.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,9 @@
-#include "e2e/simulated_lan.h"
+#include "support/simulated_lan.h"
 
 #include <chrono>
 #include <sstream>
-#include <thread>
+
+#include "support/waiting.h"
 
 namespace {
 
@@ -34,13 +35,9 @@ sectionsOf(const std::string& contents)
 
 std::string awaitFile(const ProgramInstance& machine)
 {
-    auto deadline = Clock::now() + std::chrono::milliseconds(FILE_TIMEOUT_MS);
-    while (machine.preferences() == "<missing>") {
-        if (Clock::now() >= deadline)
-            throw StepFailed("no " + machine.preferencesFile().string() +
-                             " after Save preferences");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (!waitFor([&] { return machine.preferences() != "<missing>"; },
+                 std::chrono::milliseconds(FILE_TIMEOUT_MS), std::chrono::milliseconds(50)))
+        throw StepFailed("no " + machine.preferencesFile().string() + " after Save preferences");
     return machine.preferences();
 }
 

@@ -31,6 +31,7 @@
 #include "support/popup_menus.h"
 #include "support/program_in_process.h"
 #include "support/test_peer.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -519,23 +520,22 @@ TEST(RealInstances, ListEachOtherWithinOneTickAndDropAStoppedOne)
     // Stopped right after a tick, so that its last presence went out a moment ago.
     HostProcess& stopped = instances[2];
     std::size_t ticksSeen = reports(stopped.output(), "tick [0-9]+").size();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (reports(stopped.output(), "tick [0-9]+").size() == ticksSeen &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitFor([&] { return reports(stopped.output(), "tick [0-9]+").size() != ticksSeen; },
+            std::chrono::seconds(5), std::chrono::milliseconds(5));
     stopped.writeLine("exit");
     ASSERT_TRUE(stopped.waitForOutput(" exit 0\n", 5000)) << stopped.output();
     long long lastPresence = reports(stopped.output(), "tick [0-9]+").back();
 
     const std::string remaining = "hosts quill-one,quill-two fits";
     for (int index = 0; index < 2; ++index) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
         std::vector<long long> times;
-        while ((times = reports(instances[index].output(), remaining)).empty() ||
-               times.back() < lastPresence) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << instances[index].output();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        ASSERT_TRUE(waitFor(
+            [&] {
+                times = reports(instances[index].output(), remaining);
+                return !times.empty() && times.back() >= lastPresence;
+            },
+            std::chrono::seconds(12)))
+            << instances[index].output();
         long long dropped = times.back() - lastPresence;
         EXPECT_GE(dropped, 6000 - 300) << "instance " << index + 1;
         EXPECT_LE(dropped, 9000 + 300) << "instance " << index + 1;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/host_endpoint.h"
+#include "support/host_endpoint.h"
 #include "support/udp_refusal.h"
 
 namespace {

@@ -20,7 +20,8 @@
 #include <system_error>
 #include <thread>
 
-#include "net/host_endpoint.h"
+#include "support/child_process.h"
+#include "support/host_endpoint.h"
 
 namespace {
 
@@ -494,22 +495,6 @@ std::string readAll(int fd)
     return text;
 }
 
-// Exit status of child, or -1 when it is still running after timeoutMs (it is then killed).
-int waitForChild(pid_t child, int timeoutMs)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Without the reading thread or its stop signal the endpoint binds all the same, says nothing,
 // reads on the GUI thread, and closes: the program neither aborts nor hangs.
 TEST_P(NetworkEndpointUnderALimit, BindsReadsAndClosesWithoutTheReadingThread)
@@ -535,7 +520,7 @@ TEST_P(NetworkEndpointUnderALimit, BindsReadsAndClosesWithoutTheReadingThread)
     std::string bindFinding = line;
     if (!toldBind || bindFinding.rfind("bound", 0) != 0) {
         close(go[1]);
-        waitForChild(child, 10000);
+        exitStatusWithin(child, std::chrono::seconds(10));
         if (bindFinding.rfind("not withheld", 0) == 0)
             GTEST_SKIP() << bindFinding;
         FAIL() << "the child told nothing of its bind: " << bindFinding;
@@ -549,7 +534,7 @@ TEST_P(NetworkEndpointUnderALimit, BindsReadsAndClosesWithoutTheReadingThread)
     ASSERT_EQ(write(go[1], "g", 1), 1);
     close(go[1]);
 
-    EXPECT_EQ(waitForChild(child, 20000), 0) << "the child aborted or hung";
+    EXPECT_EQ(exitStatusWithin(child, std::chrono::seconds(20)), 0) << "the child aborted or hung";
     EXPECT_EQ(readAll(fileno(findings)), "read to alpha\nread to everyone\nclosed\n");
     fclose(findings);
 }

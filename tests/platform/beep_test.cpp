@@ -7,6 +7,7 @@
 #include "support/child_process.h"
 #include "support/loaded_libraries.h"
 #include "support/sound_server.h"
+#include "support/waiting.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Windows without a sizing border keep the size the program gives them: the desktop offers no
 // way to resize them, and a drag on their frame changes nothing. A window without a system
 // menu cannot be closed from its frame either.
-#include "desktop_fixture.h"
+#include "support/desktop_fixture.h"
 
 #include <cstdlib>
 #include <cstring>

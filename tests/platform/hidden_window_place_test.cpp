@@ -1,7 +1,7 @@
 // A hidden window keeps its place: whatever the desktop does with a window it no longer shows
 // (one puts the client area where the frame stood), the program sees the window where it was,
 // may resize it there, and it comes back there, round after round.
-#include "desktop_fixture.h"
+#include "support/desktop_fixture.h"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
-#include "desktop_fixture.h"
+#include "support/desktop_fixture.h"
 
 namespace ui_test {
 namespace {

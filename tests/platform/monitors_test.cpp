@@ -1,7 +1,7 @@
 // Dialogs on a desktop of two monitors side by side, made with xrandr on one virtual screen:
 // a dialog kept on the screen stays on the monitor that it falls on, as on Windows, rather
 // than being pulled onto the primary one.
-#include "desktop_fixture.h"
+#include "support/desktop_fixture.h"
 
 #include <QScreen>
 

@@ -8,7 +8,8 @@
 #include "platform/shell.h"
 #include "support/child_process.h"
 #include "support/test_desktop.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -69,21 +70,11 @@ std::optional<QPoint> iconCentreInTray(const TestDesktop& desktop)
     return std::nullopt;
 }
 
-// Waits, while Qt runs, until the condition holds.
-bool waitRunningQt(const std::function<bool()>& condition)
-{
-    return waitFor([&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
-    });
-}
-
 std::optional<Received> clickAndTakeCallback(const TestDesktop& desktop, QPoint where, int button)
 {
     received().clear();
     desktop.click(where.x(), where.y(), button);
-    for (int wait = 0; wait < 50 && receivedOf(CALLBACK_MESSAGE).empty(); ++wait)
-        runLoopFor(100);
+    waitRunning([] { return !receivedOf(CALLBACK_MESSAGE).empty(); }, std::chrono::seconds(5));
     const auto callbacks = receivedOf(CALLBACK_MESSAGE);
     if (callbacks.empty())
         return std::nullopt;
@@ -95,7 +86,7 @@ std::optional<Received> clickAndTakeCallback(const TestDesktop& desktop, QPoint 
 testing::AssertionResult addToNotificationArea(HWND window)
 {
     qtApplication();
-    if (!waitRunningQt([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
+    if (!waitRunning([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
         return testing::AssertionFailure() << "the desktop has no notification area";
     NOTIFYICONDATAA data = addRequest(window);
     const BOOL added = Shell_NotifyIconA(NIM_ADD, &data);
@@ -121,13 +112,12 @@ TEST(NotifyIcon, ANotificationAreaThatComesLaterIsToldAndTakesTheIcon)
     EXPECT_TRUE(receivedOf(taskbarCreated).empty()) << "told of an area that is not there";
 
     ASSERT_TRUE(desktop.startWindowManager()) << desktop.skipReason();
-    for (int wait = 0; wait < 200 && receivedOf(taskbarCreated).empty(); ++wait)
-        runLoopFor(100);
+    waitRunning([&] { return !receivedOf(taskbarCreated).empty(); }, std::chrono::seconds(20));
     ASSERT_EQ(receivedOf(taskbarCreated).size(), 1u) << "the window was not told once";
     EXPECT_EQ(receivedOf(taskbarCreated).front().window, window);
     EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &data));
     DestroyIcon(data.hIcon);
-    EXPECT_TRUE(waitRunningQt([&] { return iconCentreInTray(desktop).has_value(); }))
+    EXPECT_TRUE(waitRunning([&] { return iconCentreInTray(desktop).has_value(); }))
         << "the icon did not appear in the notification area";
 }
 
@@ -168,7 +158,7 @@ TEST(NotifyIcon, ShowsInTheNotificationAreaAndPostsClicksToTheWindow)
     EXPECT_EQ(trayIcons().front()->toolTip(), QStringLiteral("Quillmere II"));
     EXPECT_FALSE(trayIcons().front()->icon().isNull()) << "the icon went with its handle";
     std::optional<QPoint> centre;
-    ASSERT_TRUE(waitRunningQt([&] { return (centre = iconCentreInTray(desktop)).has_value(); }))
+    ASSERT_TRUE(waitRunning([&] { return (centre = iconCentreInTray(desktop)).has_value(); }))
         << "the icon did not appear in the notification area";
 
     const std::optional<Received> left = clickAndTakeCallback(desktop, *centre, 1);
@@ -186,7 +176,7 @@ TEST(NotifyIcon, ShowsInTheNotificationAreaAndPostsClicksToTheWindow)
     deleteRequest.uID = ICON_ID;
     EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &deleteRequest));
     EXPECT_TRUE(trayIcons().isEmpty());
-    EXPECT_TRUE(waitRunningQt([&] { return !iconCentreInTray(desktop).has_value(); }))
+    EXPECT_TRUE(waitRunning([&] { return !iconCentreInTray(desktop).has_value(); }))
         << "the icon stayed in the notification area";
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &deleteRequest));
 }
@@ -222,7 +212,7 @@ TEST(NotifyIcon, ModifyShowsTheBalloonAtTheIconAndChangesTheTip)
         }
         return false;
     };
-    EXPECT_TRUE(waitRunningQt(bubbleShown)) << "no balloon at the icon";
+    EXPECT_TRUE(waitRunning(bubbleShown)) << "no balloon at the icon";
     EXPECT_EQ(widgetOf(window)->toolTip(), QString()) << "the window's tooltip stays as it was";
 }
 

@@ -1,7 +1,7 @@
 // Owned windows on a real desktop: on Windows an owned window always stands above its owner,
 // one owned by a topmost window is topmost too, and only windows without an owner get a
 // taskbar button.
-#include "desktop_fixture.h"
+#include "support/desktop_fixture.h"
 
 namespace ui_test {
 namespace {

@@ -2,7 +2,7 @@
 // Shift+F10 reach the window as WM_CONTEXTMENU with the keyboard's position, -1, once each.
 #include <QContextMenuEvent>
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 namespace {

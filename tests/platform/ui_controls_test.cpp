@@ -14,7 +14,7 @@
 #include "platform/user/icon_handle.h"
 #include "support/paint_count.h"
 #include "support/temporary_folder.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/kernel/ansi_text.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 namespace {

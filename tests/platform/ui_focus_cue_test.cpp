@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPushButton>
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 #include <thread>
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 namespace {
@@ -132,8 +132,7 @@ TEST_F(MessageQueueTest, SendFromAnotherThreadReturnsOnlyAfterTheGuiThreadHandle
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(returned) << "the GUI thread has not run its loop yet";
     EXPECT_TRUE(received().empty());
-    while (!returned)
-        runLoopFor(10);
+    EXPECT_TRUE(waitRunning([&] { return returned.load(); })) << "the send never returned";
     sender.join();
 
     EXPECT_EQ(result, 42);

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <QWindow>
 #include <cstring>
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 namespace {

@@ -1,7 +1,7 @@
 // The stand-in keeps a top-level window's place and frame from what the X server tells it, so
 // that the refit of every tick asks the server nothing about a window that did not move, and
 // still follows a window that the window manager moved.
-#include "desktop_fixture.h"
+#include "support/desktop_fixture.h"
 
 #include <QGuiApplication>
 

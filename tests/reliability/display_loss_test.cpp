@@ -11,6 +11,7 @@
 #include "support/program_instance.h"
 #include "support/test_desktop.h"
 #include "support/test_network.h"
+#include "support/waiting.h"
 
 namespace {
 

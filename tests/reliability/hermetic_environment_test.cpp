@@ -21,6 +21,7 @@
 #include "support/program_instance.h"
 #include "support/temporary_folder.h"
 #include "support/test_network.h"
+#include "support/waiting.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "app/process_handles.h"
 #include "net/datagram.h"
 #include "res/resource_ids.h"
+#include "support/child_process.h"
 #include "support/config_home.h"
 #include "support/datagram_delivery.h"
 #include "support/program_in_process.h"
@@ -134,20 +135,10 @@ TEST_P(ExitWhileRinging, NeitherCrashesNorHangs)
         ASSERT_GE(child, 0);
         if (child == 0)
             ringThenExit(*hosts.peer, run);
-        int status = 0;
-        pid_t ended = 0;
-        for (auto deadline = std::chrono::steady_clock::now() + 40s;
-             ended == 0 && std::chrono::steady_clock::now() < deadline;) {
-            ended = waitpid(child, &status, WNOHANG);
-            std::this_thread::sleep_for(10ms);
-        }
-        if (ended == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            FAIL() << "run " << run << " hangs";
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << "run " << run << " ended by signal " << WTERMSIG(status);
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run;
+        const int status = exitStatusWithin(child, 40s);
+        ASSERT_NE(status, -1) << "run " << run << " hangs";
+        ASSERT_LT(status, 128) << "run " << run << " ended by signal " << status - 128;
+        ASSERT_EQ(status, 0) << "run " << run;
     }
 }
 

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <future>
 
+#include "support/waiting.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -161,16 +163,17 @@ std::optional<CapturedDatagram>
 BridgeCapture::waitFor(const std::function<bool(const CapturedDatagram&)>& matches, int timeoutMs,
                        std::size_t from) const
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
-            std::lock_guard guard(lock_);
-            for (std::size_t index = from; index < datagrams_.size(); ++index)
-                if (matches(datagrams_[index]))
-                    return datagrams_[index];
+    std::optional<CapturedDatagram> found;
+    auto arrived = [&] {
+        std::lock_guard guard(lock_);
+        for (std::size_t index = from; index < datagrams_.size(); ++index) {
+            if (matches(datagrams_[index])) {
+                found = datagrams_[index];
+                return true;
+            }
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
+        return false;
+    };
+    ::waitFor(arrived, std::chrono::milliseconds(timeoutMs), POLL_INTERVAL);
+    return found;
 }

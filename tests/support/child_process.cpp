@@ -16,7 +16,8 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "support/waiting.h"
 
 namespace {
 
@@ -149,6 +150,18 @@ bool hasExited(pid_t pid)
     return waitpid(pid, nullptr, WNOHANG) == pid;
 }
 
+int exitStatusWithin(pid_t child, std::chrono::milliseconds timeout)
+{
+    int status = 0;
+    if (!waitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, timeout,
+                 std::chrono::milliseconds(10))) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 std::string commandOutput(const std::string& command)
 {
     std::string quoted;
@@ -166,15 +179,4 @@ std::string commandOutput(const std::string& command)
         output += chunk;
     pclose(pipe);
     return output;
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }

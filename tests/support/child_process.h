@@ -35,9 +35,9 @@ void stopProgram(pid_t pid, int signal);
 
 bool hasExited(pid_t pid);
 
+// The exit status of a child of the test (128 + N when signal N ended it), or -1 when it still
+// runs after the timeout: it is then killed and reaped.
+int exitStatusWithin(pid_t child, std::chrono::milliseconds timeout);
+
 // The standard output of a shell command line, which is stopped after half a minute.
 std::string commandOutput(const std::string& command);
-
-// Whether the condition came true, looked at every 20 ms, within the timeout.
-bool waitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(10));

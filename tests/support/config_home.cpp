@@ -1,10 +1,10 @@
 #include "support/config_home.h"
 
+#include "support/file_contents.h"
 #include "support/temporary_folder.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 ConfigHome::ConfigHome() : path_(makeTemporaryFolder("quillmere-config"))
 {
@@ -20,12 +20,7 @@ ConfigHome::~ConfigHome()
 
 std::string ConfigHome::read(const std::string& name) const
 {
-    std::ifstream in(file(name), std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
+    return fileContents(file(name));
 }
 
 void ConfigHome::write(const std::string& name, const std::string& contents) const

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/waiting.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "platform/qt/qt_application.h"
 #include "platform/resources.h"
 #include "res/resource_ids.h"
+#include "support/waiting.h"
 
 void becomeHost(TestNetwork& net, int host)
 {
@@ -121,13 +122,7 @@ int runWithoutNetwork(const std::function<void()>& driver)
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!onGui(condition)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return waitFor([&] { return onGui(condition); }, timeout, std::chrono::milliseconds(10));
 }
 
 void waitForStartup()

@@ -1,10 +1,10 @@
 #include "support/program_instance.h"
 
+#include "support/file_contents.h"
 #include "support/temporary_folder.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -68,12 +68,7 @@ std::filesystem::path ProgramInstance::preferencesFile() const
 
 std::string ProgramInstance::preferences() const
 {
-    std::ifstream in(preferencesFile(), std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
+    return fileContents(preferencesFile());
 }
 
 void ProgramInstance::writePreferences(const std::string& contents) const

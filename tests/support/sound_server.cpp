@@ -10,6 +10,7 @@
 
 #include "support/child_process.h"
 #include "support/temporary_folder.h"
+#include "support/waiting.h"
 
 namespace {
 

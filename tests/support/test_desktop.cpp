@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/waiting.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -39,26 +41,20 @@ constexpr auto DOUBLE_CLICK_INTERVAL = 700ms;
 constexpr int DRAG_STEPS = 4;
 constexpr const char* DRAG_STEP_SECONDS = "0.1";
 
-// The taskbar shows the notification area and the window buttons only: no clock or monitors
-// that change the screen while a test looks at it.
-constexpr const char* WINDOW_MANAGER_PREFERENCES = "TaskBarShowClock=0\n"
-                                                   "TaskBarShowCPUStatus=0\n"
-                                                   "TaskBarShowMEMStatus=0\n"
-                                                   "TaskBarShowNetStatus=0\n"
-                                                   "TaskBarShowMailboxStatus=0\n"
-                                                   "TaskBarShowWorkspaces=0\n"
-                                                   "TaskBarEnableSystemTray=1\n";
-
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout = START_TIMEOUT)
+// The entries of a space-separated list of the desktop's set-up.
+std::vector<std::string> listed(const char* text)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
-    return true;
+    std::vector<std::string> entries;
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+        entries.push_back(word);
+    return entries;
+}
+
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = START_TIMEOUT)
+{
+    return waitFor(condition, timeout, POLL_INTERVAL);
 }
 
 std::string hexId(unsigned long id)
@@ -234,11 +230,14 @@ void TestDesktop::endDisplay()
 
 bool TestDesktop::startServer()
 {
-    std::string geometry =
-        std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
+    const std::string geometry = std::to_string(SCREEN_WIDTH) + "x" +
+        std::to_string(SCREEN_HEIGHT) + "x" + std::to_string(desktop_setup::SCREEN_DEPTH);
     const int number = startOnFreeDisplay(FIRST_DISPLAY, DISPLAY_RANGE, [&](int free) {
-        server_.emplace(startProcess(apart({"Xvfb", ":" + std::to_string(free), "-screen", "0",
-                                            geometry, "-nolisten", "tcp", "-noreset"})));
+        std::vector<std::string> command = {"Xvfb", ":" + std::to_string(free), "-screen", "0",
+                                            geometry};
+        const std::vector<std::string> options = listed(desktop_setup::SERVER_OPTIONS);
+        command.insert(command.end(), options.begin(), options.end());
+        server_.emplace(startProcess(apart(command)));
         return server_->pid();
     });
     if (number < 0) {
@@ -258,8 +257,12 @@ bool TestDesktop::startWindowManager()
     if (display_.empty())
         return false;
     std::filesystem::create_directories(home_ / ".icewm");
-    std::ofstream(home_ / ".icewm" / "preferences") << WINDOW_MANAGER_PREFERENCES;
-    windowManager_.emplace(startClient({"icewm"}, {"HOME=" + home_.string()}));
+    std::ofstream preferences(home_ / ".icewm" / "preferences");
+    for (const std::string& preference : listed(desktop_setup::WINDOW_MANAGER_PREFERENCES))
+        preferences << preference << "\n";
+    preferences.close();
+    windowManager_.emplace(
+        startClient({desktop_setup::WINDOW_MANAGER}, {"HOME=" + home_.string()}));
     if (waitUntil([&] { return windowManager_->wait(0) != -1 || notificationAreaReady(); }) &&
         windowManager_->wait(0) == -1)
         return true;
@@ -316,7 +319,9 @@ HostProcess TestDesktop::startClient(const std::vector<std::string>& command,
 
 std::vector<std::string> TestDesktop::clientEnvironment() const
 {
-    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+    std::vector<std::string> variables = listed(desktop_setup::CLIENT_ENVIRONMENT);
+    variables.insert(variables.begin(), "DISPLAY=" + display_);
+    return variables;
 }
 
 std::string TestDesktop::run(const std::vector<std::string>& command, bool withErrors) const

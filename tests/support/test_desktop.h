@@ -16,6 +16,7 @@
 // are stopped when the object goes, also when a test fails, and the display is freed.
 #pragma once
 
+#include "support/desktop_setup.h"
 #include "support/screen_image.h"
 #include "support/test_network.h"
 
@@ -47,8 +48,8 @@ class TestDesktop {
 public:
     enum class WindowManager { Icewm, None };
 
-    static constexpr int SCREEN_WIDTH = 1280;
-    static constexpr int SCREEN_HEIGHT = 1024;
+    static constexpr int SCREEN_WIDTH = desktop_setup::SCREEN_WIDTH;
+    static constexpr int SCREEN_HEIGHT = desktop_setup::SCREEN_HEIGHT;
 
     explicit TestDesktop(WindowManager windowManager = WindowManager::Icewm);
     ~TestDesktop();

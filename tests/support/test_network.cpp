@@ -12,14 +12,14 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "support/child_process.h"
 #include "support/own_host_name.h"
+#include "support/waiting.h"
 
 namespace {
 
-constexpr int POLL_MS = 5;
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(5);
 
 std::string scriptPath()
 {
@@ -141,15 +141,15 @@ std::string HostProcess::output() const
 
 bool HostProcess::waitForOutput(const std::string& text, int timeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        bool ended = wait(0) != -1;
-        if (output().find(text) != std::string::npos)
-            return true;
-        if (ended || std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
-    }
+    bool shown = false;
+    waitFor(
+        [&] {
+            bool ended = wait(0) != -1;
+            shown = output().find(text) != std::string::npos;
+            return shown || ended;
+        },
+        std::chrono::milliseconds(timeoutMs), POLL_INTERVAL);
+    return shown;
 }
 
 void HostProcess::writeLine(const std::string& line)
@@ -162,17 +162,16 @@ void HostProcess::writeLine(const std::string& line)
 
 int HostProcess::wait(int timeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (exitStatus == -1 && processId > 0) {
+    auto reaped = [this] {
+        if (exitStatus != -1 || processId <= 0)
+            return true;
         int status;
-        if (waitpid(processId, &status, WNOHANG) == processId) {
-            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
-    }
+        if (waitpid(processId, &status, WNOHANG) != processId)
+            return false;
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    };
+    waitFor(reaped, std::chrono::milliseconds(timeoutMs), POLL_INTERVAL);
     return exitStatus;
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "conversation_support.h"
 #include "res/resource_ids.h"
+#include "support/conversation_support.h"
 #include "support/paint_count.h"
 #include "talk/info_windows.h"
 

@@ -13,11 +13,11 @@
 
 #include "app/hosts_window.h"
 #include "app/process_handles.h"
-#include "conversation_support.h"
 #include "hosts/host_table.h"
 #include "platform/kernel.h"
 #include "platform/sockets.h"
 #include "res/resource_ids.h"
+#include "support/conversation_support.h"
 #include "support/test_desktop.h"
 #include "talk/chat_windows.h"
 #include "talk/info_windows.h"

@@ -16,9 +16,9 @@
 #include "app/preferences.h"
 #include "app/process_handles.h"
 #include "app/tray_icon.h"
-#include "conversation_support.h"
 #include "res/resource_ids.h"
 #include "support/config_home.h"
+#include "support/conversation_support.h"
 #include "talk/ring_alert.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "app/preferences.h"
 #include "app/process_handles.h"
-#include "conversation_support.h"
 #include "res/resource_ids.h"
+#include "support/conversation_support.h"
 #include "support/test_desktop.h"
 #include "talk/chat_windows.h"
 #include "talk/ring_alert.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/preferences.h"
-#include "conversation_support.h"
+#include "support/conversation_support.h"
 #include "support/sanitizers.h"
 #include "support/sound_server.h"
 #include "talk/ring_alert.h"

@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "res/resource_ids.h"
-#include "wine/mixed_lan.h"
+#include "support/mixed_lan.h"
 
 namespace {
 

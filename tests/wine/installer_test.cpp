@@ -20,8 +20,8 @@
 #include "support/temporary_folder.h"
 #include "support/test_desktop.h"
 #include "support/test_network.h"
-#include "wine/wine_machine.h"
-#include "wine/wine_prefix.h"
+#include "support/wine_machine.h"
+#include "support/wine_prefix.h"
 
 namespace {
 

@@ -18,9 +18,10 @@
 
 #include "res/resource_ids.h"
 #include "support/child_process.h"
+#include "support/mixed_lan.h"
 #include "support/temporary_folder.h"
 #include "support/test_peer.h"
-#include "wine/mixed_lan.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -269,7 +270,7 @@ TEST_F(MixedLan, InfoGoesBothWays)
         std::regex("On since\t[^\t\n]+ [^\t\n]+\nOperating system\tWindows NT 10\\.0\\.[0-9]+\n")))
         << wineReport.payload();
     DesktopWindow info = awaitWindow(linux, "info window", shownTitled("Info Window (WINB)"));
-    awaitTextLines(linux, uncoveredControl(linux, info, INFO_LIST), 2);
+    awaitTextLines(linux, uncoveredControl(linux, info, infoList()), 2);
     keepScreenshot("both-reports");
 }
 

@@ -4,7 +4,8 @@
 // filled by its list, is as tall as two lines on both.
 #include <sstream>
 
-#include "wine/mixed_lan.h"
+#include "res/resource_ids.h"
+#include "support/mixed_lan.h"
 
 namespace {
 
@@ -81,14 +82,17 @@ protected:
         return (units * baseUnit + divisor / 2) / divisor;
     }
 
-    Size templateSize(const WineMachine& machine, int points, int width, int height)
+    // The size that the program's own template of the dialog gives, in pixels of the copy.
+    Size templateSize(const WineMachine& machine, WORD dialog)
     {
-        ProbeAnswer answer = probe(machine, {"units", std::to_string(points), "Tahoma"});
+        const DialogTemplate& shape = programDialog(dialog);
+        const std::string points = std::to_string(shape.pointSize);
+        ProbeAnswer answer = probe(machine, {"units", points, shape.typeface});
         Size units;
         if (answer.lines.size() != 1 ||
             !(std::istringstream(answer.lines[0]) >> units.width >> units.height))
-            throw StepFailed("no dialog units for Tahoma " + std::to_string(points));
-        return {pixels(width, units.width, 4), pixels(height, units.height, 8)};
+            throw StepFailed("no dialog units for " + std::string(shape.typeface) + " " + points);
+        return {pixels(shape.cx, units.width, 4), pixels(shape.cy, units.height, 8)};
     }
 };
 
@@ -99,11 +103,11 @@ TEST_P(WindowsAtResolution, DialogsHaveTheirTemplateSizesAndShowEveryLine)
     awaitProbe(wine, {"lines", "Net Hosts"}, {"LINA", "WINB"});
 
     chooseWineHostMenuItem(wine, 1, INFO_ITEM);
-    EXPECT_EQ(wineClientSize(wine, "Info Window (WINB)"), templateSize(wine, 7, 194, 95))
+    EXPECT_EQ(wineClientSize(wine, "Info Window (WINB)"), templateSize(wine, IDD_INFO_WINDOW))
         << "info window";
     EXPECT_EQ(probe(wine, {"items", "Info Window (WINB)"}).lines.size(), 2u);
     chooseWineHostMenuItem(wine, 0, CHAT_ITEM);
-    EXPECT_EQ(wineClientSize(wine, "Chat Window (LINA)"), templateSize(wine, 8, 227, 97))
+    EXPECT_EQ(wineClientSize(wine, "Chat Window (LINA)"), templateSize(wine, IDD_CHAT_WINDOW))
         << "chat window";
 
     ProbeAnswer fit = awaitWineWindow(wine, {"fit", "Net Hosts"});
@@ -115,7 +119,7 @@ TEST_P(WindowsAtResolution, DialogsHaveTheirTemplateSizesAndShowEveryLine)
     EXPECT_EQ(lines, 2);
     EXPECT_GE(listClient, lines * lineHeight) << "the list's last line is cut";
     EXPECT_EQ(listOuter, windowClient) << "the list does not fill the hosts window";
-    EXPECT_EQ(wineClientSize(wine, "Net Hosts").width, templateSize(wine, 8, 64, 0).width)
+    EXPECT_EQ(wineClientSize(wine, "Net Hosts").width, templateSize(wine, IDD_HOSTS_WINDOW).width)
         << "hosts window";
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/simulated_lan.h"
-#include "wine/wine_machine.h"
+#include "support/simulated_lan.h"
+#include "support/wine_machine.h"
 
 // What one machine runs: the Linux build, or the Windows build under Wine.
 struct MixedMachinePlan {

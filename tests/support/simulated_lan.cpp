@@ -1,4 +1,4 @@
-#include "e2e/simulated_lan.h"
+#include "support/simulated_lan.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
-#include <thread>
+
+#include "res/resource_ids.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -25,10 +27,9 @@ constexpr int FIRST_LINE_TOP = 2;
 constexpr int LIST_EXTRA_HEIGHT = 6;
 // How far left of a menu the pointer waits while the menu is looked at.
 constexpr int POINTER_PARKING_DISTANCE = 40;
-// Where the chat window's input line and ring button stand, in its template's dialog units.
-constexpr double CHAT_INPUT_X = 128;
-constexpr double RING_BUTTON_X = 10;
-constexpr double BUTTON_ROW_Y = 86;
+// How far above the chat window's button row the history is read, clear of the buttons' frames,
+// in dialog units.
+constexpr double BUTTON_ROW_GAP = 2;
 // The window manager's frame reaches this far outside a window.
 constexpr int WINDOW_MANAGER_BORDER = 8;
 constexpr int HOSTS_WINDOW_LOOK_MS = 2000;
@@ -37,17 +38,9 @@ constexpr int PLACE_X = 1100;
 constexpr int FIRST_PLACE_Y = 20;
 constexpr int PLACE_SPACING = 240;
 
-template <typename Condition>
-bool pollUntil(Condition condition, int timeoutMs)
+bool pollUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
+    return waitFor(condition, std::chrono::milliseconds(timeoutMs), POLL_INTERVAL);
 }
 
 std::filesystem::path buildFolder()
@@ -81,6 +74,52 @@ std::string placement(int host)
 }
 
 } // namespace
+
+const DialogTemplate& programDialog(WORD dialog)
+{
+    for (int index = 0; index < moduleResources.dialogCount; ++index)
+        if (moduleResources.dialogs[index].id == dialog)
+            return *moduleResources.dialogs[index].dialog;
+    throw StepFailed("the program has no dialog template " + std::to_string(dialog));
+}
+
+const MenuTemplate& programPopup(WORD menu)
+{
+    for (int index = 0; index < moduleResources.menuCount; ++index) {
+        const MenuTemplate& found = moduleResources.menus[index].menu;
+        // The program shows the menu's one popup; the menu itself is never shown.
+        if (moduleResources.menus[index].id == menu && found.itemCount == 1 &&
+            found.items[0].popup != nullptr)
+            return *found.items[0].popup;
+    }
+    throw StepFailed("the program has no popup menu " + std::to_string(menu));
+}
+
+DialogLayout dialogLayout(WORD dialog, int control)
+{
+    const DialogTemplate& found = programDialog(dialog);
+    for (int index = 0; index < found.itemCount; ++index) {
+        const DialogItemTemplate& item = found.items[index];
+        if (item.id == control)
+            return {found.cx,       found.cy,        double(item.x),
+                    double(item.y), double(item.cx), double(item.cy)};
+    }
+    throw StepFailed("dialog template " + std::to_string(dialog) + " has no control " +
+                     std::to_string(control));
+}
+
+DialogLayout chatHistory()
+{
+    DialogLayout history = dialogLayout(IDD_CHAT_WINDOW, IDC_LIST);
+    history.height =
+        dialogLayout(IDD_CHAT_WINDOW, IDC_RING_BUTTON).top - BUTTON_ROW_GAP - history.top;
+    return history;
+}
+
+DialogLayout infoList()
+{
+    return dialogLayout(IDD_INFO_WINDOW, IDC_LIST);
+}
 
 const std::vector<MachinePlan> SimulatedLan::THREE_MACHINES = {
     {"CHARLIE"}, {"ALPHA"}, {"BRAVO", "12"}};
@@ -330,8 +369,11 @@ DesktopWindow SimulatedLan::selectLine(const ProgramInstance& machine, int line)
 void SimulatedLan::chooseHostMenuItem(const ProgramInstance& machine, const DesktopWindow& menu,
                                       HostMenuItem item)
 {
-    // The three items share the menu's height; the middle of each third lies on its item.
-    desktop->click(menu.rect.centerX(), menu.rect.y + menu.rect.height * (2 * item + 1) / 6);
+    // The items, none of them a separator, share the menu's height alike; the middle of each
+    // share lies on its item.
+    const int items = programPopup(IDR_HOST_MENU).itemCount;
+    desktop->click(menu.rect.centerX(),
+                   menu.rect.y + menu.rect.height * (2 * item + 1) / (2 * items));
     awaitMenuClosed(machine);
 }
 
@@ -380,18 +422,22 @@ DesktopWindow SimulatedLan::openChat(const ProgramInstance& machine, int line,
     return awaitWindow(machine, "chat window", shownTitled("Chat Window (" + peer + ")"));
 }
 
+void SimulatedLan::clickControl(const DesktopWindow& dialog, const DialogLayout& control)
+{
+    desktop->click(dialogX(dialog, control.templateWidth, control.centreX()),
+                   dialogY(dialog, control.templateHeight, control.centreY()));
+}
+
 void SimulatedLan::sendChatLine(const DesktopWindow& chat, const std::string& text)
 {
-    desktop->click(dialogX(chat, CHAT_HISTORY.templateWidth, CHAT_INPUT_X),
-                   dialogY(chat, CHAT_HISTORY.templateHeight, BUTTON_ROW_Y));
+    clickControl(chat, dialogLayout(IDD_CHAT_WINDOW, IDC_CHAT_EDIT));
     desktop->typeText(text);
     desktop->pressKeys({"Return"});
 }
 
 void SimulatedLan::pressRingButton(const DesktopWindow& chat)
 {
-    desktop->click(dialogX(chat, CHAT_HISTORY.templateWidth, RING_BUTTON_X),
-                   dialogY(chat, CHAT_HISTORY.templateHeight, BUTTON_ROW_Y));
+    clickControl(chat, dialogLayout(IDD_CHAT_WINDOW, IDC_RING_BUTTON));
 }
 
 ScreenRect SimulatedLan::uncoveredControl(const ProgramInstance& machine,
@@ -433,7 +479,7 @@ std::vector<ScreenImage> SimulatedLan::awaitTextLines(const ProgramInstance& mac
 std::vector<ScreenImage> SimulatedLan::awaitChatLines(const ProgramInstance& machine,
                                                       const DesktopWindow& chat, std::size_t count)
 {
-    return awaitTextLines(machine, uncoveredControl(machine, chat, CHAT_HISTORY), count);
+    return awaitTextLines(machine, uncoveredControl(machine, chat, chatHistory()), count);
 }
 
 ScreenImage SimulatedLan::keepScreenshot(const std::string& what) const

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/test_desktop.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace ui_test {
 
@@ -19,17 +19,6 @@ namespace ui_test {
 inline unsigned long xWindowOf(HWND window)
 {
     return widgetOf(window)->winId();
-}
-
-// Waits, while Qt and the message queue run, until the condition holds.
-inline bool waitRunning(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    for (int waited = 0; waited < milliseconds; waited += 50) {
-        runLoopFor(50);
-        if (condition())
-            return true;
-    }
-    return false;
 }
 
 // Where the program sees the window's outer corner.

@@ -1,4 +1,4 @@
-#include "conversation_support.h"
+#include "support/conversation_support.h"
 
 #include <QListWidget>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "net/host_endpoint.h"
+#include "support/host_endpoint.h"
 
 #include <gtest/gtest.h>
 

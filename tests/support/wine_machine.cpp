@@ -1,8 +1,7 @@
-#include "wine/wine_machine.h"
+#include "support/wine_machine.h"
 
 #include <stdexcept>
 
-#include <fstream>
 #include <sstream>
 
 #include "support/temporary_folder.h"
@@ -98,14 +97,4 @@ ProbeAnswer WineMachine::probe(TestNetwork& network,
     answer.status = probe.wait(PROBE_TIMEOUT_MS);
     answer.lines = linesOf(probe.output());
     return answer;
-}
-
-std::string fileContents(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/resources.h"
 #include "platform/user/window_object.h"
 #include "platform/user_interface.h"
+#include "support/waiting.h"
 
 namespace ui_test {
 
@@ -133,6 +135,20 @@ inline void runLoopFor(int milliseconds, const std::function<bool(MSG*)>& route 
 {
     QTimer::singleShot(milliseconds, [] { PostMessageA(nullptr, WM_TEST_MARK, 0, 0); });
     runUntilMark(route);
+}
+
+// Waits, while Qt and the message queue run, until the condition holds. The loop runs before
+// the first look too: what the test has just asked of a window reaches the desktop only then,
+// and a look before it would see the window as it was.
+inline bool waitRunning(const std::function<bool()>& condition,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    const auto runFor = [](std::chrono::milliseconds interval) {
+        runLoopFor(static_cast<int>(interval.count()));
+    };
+    constexpr std::chrono::milliseconds BETWEEN_LOOKS{50};
+    runFor(BETWEEN_LOOKS);
+    return waitFor(condition, timeout, BETWEEN_LOOKS, runFor);
 }
 
 // Runs the loop until what has been queued so far is handled.

@@ -7,6 +7,7 @@
 // machines, the network and the desktop are taken down in every case.
 #pragma once
 
+#include "platform/resources.h"
 #include "support/bridge_capture.h"
 #include "support/program_instance.h"
 #include "support/test_desktop.h"
@@ -57,12 +58,22 @@ struct DialogLayout {
     double top;
     double width;
     double height;
+
+    double centreX() const { return left + width / 2; }
+    double centreY() const { return top + height / 2; }
 };
 
+// One of the program's own dialog templates, and a control of one, as its resources define
+// them; the scenario fails when there is no such template or control.
+const DialogTemplate& programDialog(WORD dialog);
+DialogLayout dialogLayout(WORD dialog, int control);
+// The popup that one of the program's menus shows, as its resources define it.
+const MenuTemplate& programPopup(WORD menu);
 // The history of a chat window, as far down as the button row, which the template lets the
-// history overlap; and the list of an info window.
-constexpr DialogLayout CHAT_HISTORY = {227, 97, 4, 2, 220, 76};
-constexpr DialogLayout INFO_LIST = {194, 95, 4, 4, 184, 84};
+// history overlap.
+DialogLayout chatHistory();
+// The list of an info window.
+DialogLayout infoList();
 
 // The three items of the host menu, top to bottom.
 enum HostMenuItem { CHAT_ITEM = 0, RING_ITEM = 1, INFO_ITEM = 2 };
@@ -154,6 +165,8 @@ protected:
     // Clicks into the chat window's input line, types the text and sends it with Enter.
     void sendChatLine(const DesktopWindow& chat, const std::string& text);
     void pressRingButton(const DesktopWindow& chat);
+    // Clicks the middle of a control of a dialog that shows on the desktop.
+    void clickControl(const DesktopWindow& dialog, const DialogLayout& control);
     // The part of a dialog's control that no other window covers, inside the control's frame;
     // the control's place is given in the dialog units of the template.
     ScreenRect uncoveredControl(const ProgramInstance& machine, const DesktopWindow& dialog,

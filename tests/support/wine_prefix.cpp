@@ -1,4 +1,4 @@
-#include "wine/wine_prefix.h"
+#include "support/wine_prefix.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/file_contents.h"
 #include "support/test_network.h"
-#include "wine/wine_prefix.h"
+#include "support/wine_prefix.h"
 
 struct ProbeAnswer {
     int status = -1; // 1: no window of that title
@@ -59,6 +60,3 @@ private:
     std::vector<std::string> environment_;
     mutable std::optional<HostProcess> process_;
 };
-
-// A file's whole contents, or "<missing>".
-std::string fileContents(const std::filesystem::path& file);

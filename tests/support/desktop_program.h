@@ -17,6 +17,7 @@
 #include "support/program_instance.h"
 #include "support/test_desktop.h"
 #include "support/test_network.h"
+#include "support/waiting.h"
 
 inline std::string fileText(const std::filesystem::path& path)
 {

@@ -1,4 +1,4 @@
-#include "wine/mixed_lan.h"
+#include "support/mixed_lan.h"
 
 #include <fstream>
 #include <iterator>
@@ -6,6 +6,7 @@
 
 #include "res/resource_ids.h"
 #include "support/child_process.h"
+#include "support/waiting.h"
 
 namespace fs = std::filesystem;
 
