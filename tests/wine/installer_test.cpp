@@ -20,6 +20,7 @@
 #include "support/temporary_folder.h"
 #include "support/test_desktop.h"
 #include "support/test_network.h"
+#include "support/waiting.h"
 #include "support/wine_machine.h"
 #include "support/wine_prefix.h"
 
