@@ -3,8 +3,8 @@
 # N skipped", counted from the JUnit reports that ctest writes. The formatting of the C++ files
 # and the layout and lint of the Python files are checked first and count as one test each. The
 # suite then runs twice: in the ordinary build, and in the sanitizer build (clang with
-# AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz target briefly; the
-# last line counts all of it.
+# AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz target briefly and
+# is compiled while the ordinary build's tests run; the last line counts all of it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test || exit 1
@@ -12,8 +12,8 @@ build_dir=${BUILD_DIR:-$root/build}
 sanitize_dir=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 
 # The scenarios spend most of their time waiting for a window, a datagram or a person's pace,
-# so on a small machine more of them run at once than it has processors: on two processors,
-# two at a time leave them idle four fifths of the time. $TEST_JOBS sets the number.
+# so on a small machine more of them run at once than it has processors (two at a time left two
+# processors idle most of the time). $TEST_JOBS sets the number.
 test_jobs=${TEST_JOBS:-$(($(nproc) > 8 ? $(nproc) : 8))}
 
 report=$(mktemp)
@@ -81,11 +81,11 @@ for check in check-format.sh check-python.sh; do
     fi
 done
 
-# The sanitizer build compiles while the ordinary suite runs: its desktop scenarios wait at a
-# person's pace and leave most of the processors idle. The compiler gets only what the tests
-# leave (the idle scheduling class, or the lowest niceness where that cannot be had), so the
-# scenarios' timing stays as it is without a build beside them. Its output is kept and shown
-# after the ordinary suite's.
+# The sanitizer build compiles while the ordinary suite runs, whose desktop scenarios wait at a
+# person's pace and leave much of the processors' time unused. The compiler gets only what the
+# tests leave (the idle scheduling class, or the lowest niceness where that cannot be had), so
+# that a scenario has a processor whenever it wants one. Its output is kept and shown after the
+# ordinary suite's.
 build_sanitizer_tree() {
     local lowest=(chrt --idle 0)
     "${lowest[@]}" true 2>/dev/null || lowest=(nice -n 19)
