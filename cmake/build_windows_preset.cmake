@@ -43,6 +43,16 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WINDOWS_BUILD} ${build_targets}
                 COMMAND_ERROR_IS_FATAL ANY)
 if(PACKAGES)
-  execute_process(COMMAND ${CMAKE_CPACK_COMMAND} WORKING_DIRECTORY ${WINDOWS_BUILD}
+  # Packed aside and then renamed into place, so that a test using the installer or the zip
+  # while another build packs them again (the sanitizer build is made while the ordinary
+  # build's tests run) finds the whole old file or the whole new one, never one being written.
+  set(packing ${WINDOWS_BUILD}/packing)
+  file(REMOVE_RECURSE ${packing})
+  execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -B ${packing} WORKING_DIRECTORY ${WINDOWS_BUILD}
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(GLOB packages LIST_DIRECTORIES false ${packing}/*)
+  foreach(package IN LISTS packages)
+    get_filename_component(name ${package} NAME)
+    file(RENAME ${package} ${WINDOWS_BUILD}/${name})
+  endforeach()
 endif()

@@ -3,16 +3,22 @@
 # N skipped", counted from the JUnit reports that ctest writes. The formatting of the C++ files
 # and the layout and lint of the Python files are checked first and count as one test each. The
 # suite then runs twice: in the ordinary build, and in the sanitizer build (clang with
-# AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz target briefly; the
-# last line counts all of it.
+# AddressSanitizer and UndefinedBehaviorSanitizer), which also runs each fuzz target briefly and
+# is compiled while the ordinary build's tests run; the last line counts all of it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test || exit 1
 build_dir=${BUILD_DIR:-$root/build}
 sanitize_dir=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 
+# The scenarios spend most of their time waiting for a window, a datagram or a person's pace,
+# so on a small machine more of them run at once than it has processors (two at a time left two
+# processors idle most of the time). $TEST_JOBS sets the number.
+test_jobs=${TEST_JOBS:-$(($(nproc) > 8 ? $(nproc) : 8))}
+
 report=$(mktemp)
-trap 'rm -f "$report"' EXIT
+sanitize_log=$(mktemp)
+trap 'rm -f "$report" "$sanitize_log"' EXIT
 passed=0
 failed=0
 skipped=0
@@ -52,7 +58,7 @@ run_suite() {
     # A test that fails is run once more, and counts as failed only when it fails again; ctest
     # prints both runs, so a test that needed the second stays visible in the output.
     (cd "$dir" &&
-        ctest --output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:2 \
+        ctest --output-on-failure --timeout 600 -j "$test_jobs" --repeat until-pass:2 \
             --output-junit "$report" "$@") ||
         status=1
     if ! counts=$(count_report "$report" 2>/dev/null); then
@@ -74,15 +80,35 @@ for check in check-format.sh check-python.sh; do
         status=1
     fi
 done
-if BUILD_DIR=$build_dir "$root/scripts/build.sh"; then
+
+# The sanitizer build compiles while the ordinary suite runs, whose desktop scenarios wait at a
+# person's pace and leave much of the processors' time unused. The compiler gets only what the
+# tests leave (the idle scheduling class, or the lowest niceness where that cannot be had), so
+# that a scenario has a processor whenever it wants one. Its output is kept and shown after the
+# ordinary suite's.
+build_sanitizer_tree() {
+    local lowest=(chrt --idle 0)
+    "${lowest[@]}" true 2>/dev/null || lowest=(nice -n 19)
+    BUILD_DIR=$sanitize_dir "${lowest[@]}" "$root/scripts/sanitize_build.sh" >"$sanitize_log" 2>&1
+}
+
+ordinary_built=true
+BUILD_DIR=$build_dir "$root/scripts/build.sh" || ordinary_built=false
+build_sanitizer_tree &
+sanitize_build=$!
+if $ordinary_built; then
     run_suite "$build_dir"
 else
     failed=$((failed + 1))
     status=1
 fi
+wait "$sanitize_build"
+sanitize_status=$?
+echo "== the sanitizer build (made while the ordinary suite ran)"
+cat "$sanitize_log"
 # The package is packed, and try-lan.sh builds its program, from the ordinary build's sources
 # alone; doing either for the sanitizer build too would only check the same files again.
-if BUILD_DIR=$sanitize_dir "$root/scripts/sanitize_build.sh"; then
+if [ "$sanitize_status" -eq 0 ]; then
     run_suite "$sanitize_dir" -E '^(package|scripts)\.'
 else
     failed=$((failed + 1))
