@@ -270,6 +270,13 @@ TEST_F(TrayKinds, WhatTheTrayMenuShowsTakesTheKeyboardFromAnotherProgram)
         chooseHideFromTheMenu();
         ASSERT_TRUE(waitFor([&] { return mapped(*window) == shownAfter; }, 5s))
             << "\"Hide hosts window\" did not " << (shownAfter ? "show" : "hide") << " the window";
+        // The window manager hands the keyboard back to the typist a few milliseconds after
+        // the hide, sooner than a person clicks again; a click before it would open the menu
+        // only for that handover to close it.
+        if (!shownAfter) {
+            ASSERT_TRUE(waitFor([&] { return activeWindow() == typing.front().id; }, 5s))
+                << "the active window is " << activeWindow() << ", not xev, after the hide";
+        }
     }
     EXPECT_TRUE(waitFor([&] { return activeWindow() == window->id; }, 5s))
         << "the active window is " << activeWindow() << ", not the hosts window " << window->id;

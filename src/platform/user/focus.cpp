@@ -1,6 +1,17 @@
 #include <QApplication>
 
 #include "platform/user/window_object.h"
+#include "platform/x11/window_manager.h"
+
+#include <chrono>
+
+namespace {
+
+// How long a window manager may take to carry out an activation; one that refuses it (to
+// keep the keyboard where the user types) costs no more than this.
+constexpr std::chrono::milliseconds ACTIVATION_WAIT(150);
+
+} // namespace
 
 HWND GetFocus()
 {
@@ -36,6 +47,8 @@ BOOL SetForegroundWindow(HWND handle)
     if (topLevel->isVisible()) {
         topLevel->raise();
         topLevel->activateWindow();
+        // A menu opened next would close when the window manager's activation came after it.
+        awaitKeyboardOnDisplay(topLevel, ACTIVATION_WAIT);
     }
     return TRUE;
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -426,19 +427,24 @@ bool madeByAnotherClient(xcb_connection_t* connection, xcb_window_t window)
     return (window & ~setup->resource_id_mask) != setup->resource_id_base;
 }
 
-// The window that has the keyboard: the window manager's active window is the one the user
-// turned to, and the server's focus rests on a window of the manager's own while it has none;
-// without a window manager, the focus is all there is. XCB_NONE when neither is known.
-xcb_window_t keyboardWindow(xcb_connection_t* connection)
+bool windowManagerRuns(xcb_connection_t* connection)
 {
-    const Atoms& names = atomsOf(connection);
-    const xcb_window_t root = rootWindow(connection);
-    if (!propertyWords(connection, root, names.supportingWindowManager, XCB_ATOM_WINDOW, 1)
-             .empty()) {
-        const std::vector<uint32_t> active =
-            propertyWords(connection, root, names.activeWindow, XCB_ATOM_WINDOW, 1);
-        return active.empty() ? XCB_NONE : active.front();
-    }
+    return !propertyWords(connection, rootWindow(connection),
+                          atomsOf(connection).supportingWindowManager, XCB_ATOM_WINDOW, 1)
+                .empty();
+}
+
+// The window manager's active window; XCB_NONE when it names none.
+xcb_window_t activeWindow(xcb_connection_t* connection)
+{
+    const std::vector<uint32_t> active = propertyWords(
+        connection, rootWindow(connection), atomsOf(connection).activeWindow, XCB_ATOM_WINDOW, 1);
+    return active.empty() ? XCB_NONE : active.front();
+}
+
+// The server's input focus; XCB_NONE when it cannot be read.
+xcb_window_t inputFocus(xcb_connection_t* connection)
+{
     xcb_get_input_focus_reply_t* focus =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     if (focus == nullptr)
@@ -446,6 +452,14 @@ xcb_window_t keyboardWindow(xcb_connection_t* connection)
     const xcb_window_t window = focus->focus;
     std::free(focus);
     return window;
+}
+
+// The window that has the keyboard: the window manager's active window is the one the user
+// turned to, and the server's focus rests on a window of the manager's own while it has none;
+// without a window manager, the focus is all there is. XCB_NONE when neither is known.
+xcb_window_t keyboardWindow(xcb_connection_t* connection)
+{
+    return windowManagerRuns(connection) ? activeWindow(connection) : inputFocus(connection);
 }
 
 } // namespace
@@ -462,6 +476,26 @@ bool hasKeyboardOnDisplay(QWidget* widget)
     if (connection == nullptr || widget->windowHandle() == nullptr)
         return widget->isActiveWindow();
     return keyboardWindow(connection) == static_cast<xcb_window_t>(widget->winId());
+}
+
+bool awaitKeyboardOnDisplay(QWidget* widget, std::chrono::milliseconds limit)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr || widget->windowHandle() == nullptr)
+        return widget->isActiveWindow();
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    // The request for the activation may still wait in the connection's buffer.
+    xcb_flush(connection);
+    // Often enough for a menu opened after it not to keep a person waiting.
+    constexpr auto LOOK_AGAIN = std::chrono::milliseconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (inputFocus(connection) == window || activeWindow(connection) == window)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(LOOK_AGAIN);
+    }
 }
 
 bool systemTrayOnDisplay()

@@ -9,6 +9,7 @@
 #include <QMargins>
 #include <QPoint>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -60,3 +61,11 @@ bool keyboardHeldByAnotherClient();
 // Whether the widget's window has the keyboard, as the X11 display says (Qt's own idea may
 // still name a window that was hidden); Qt's idea without an X11 display.
 bool hasKeyboardOnDisplay(QWidget* widget);
+
+// Waits, at most for the time given, until the display says that the widget's window has the
+// keyboard: the window manager names it its active window, or the server's input focus is on
+// it. A window manager carries out an activation it was asked for a little later, and a popup
+// opened in between would lose the keyboard to it and close. Only the server is asked: no
+// event is handled meanwhile, Qt's own handles them afterwards. Whether it came; Qt's idea
+// without an X11 display.
+bool awaitKeyboardOnDisplay(QWidget* widget, std::chrono::milliseconds limit);
