@@ -63,6 +63,8 @@ constexpr unsigned char DG_INFO_REQUEST = 12;
 constexpr unsigned char DG_INFO_REPLY = 13;
 constexpr int HAMMER_PERIOD_MS = 5;
 constexpr int REANNOUNCE_MS = 1000;
+// How long the program counts its answers to one address for (four in a period).
+constexpr int ANSWER_PERIOD_MS = 1000;
 
 using Options = std::map<std::string, std::string>;
 
@@ -414,6 +416,11 @@ int ping(const Options& options)
         std::printf("{\"error\": \"the program never answered\"}\n");
         return 1;
     }
+    // The program answers an address four times in a period of a second that begins with an
+    // answer. The timed requests begin once the warm-up's answer is a period old, and one that
+    // waited out its timeout is not followed by others at once to make up the time: either
+    // would ask more often than the program answers, and count its refusals as lost answers.
+    sleepMs(ANSWER_PERIOD_MS);
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -421,17 +428,18 @@ int ping(const Options& options)
     std::vector<std::pair<std::int64_t, long long>> samples;
     std::int64_t start = nowNs(CLOCK_MONOTONIC);
     std::int64_t nextAnnounce = start;
+    std::int64_t due = start;
     for (long request = 0;; ++request) {
         std::int64_t now = nowNs(CLOCK_MONOTONIC);
         if (count > 0 ? request >= count : now - start >= seconds * 1000000000LL)
             break;
-        std::int64_t due = start + request * intervalMs * 1000000;
         if (due > now)
             sleepMs((due - now) / 1000000);
         if (nowNs(CLOCK_MONOTONIC) >= nextAnnounce) {
             sendTo(fd, datagram(DG_PRESENCE, name), broadcastAddress());
             nextAnnounce += REANNOUNCE_MS * 1000000LL;
         }
+        due = nowNs(CLOCK_MONOTONIC) + intervalMs * 1000000;
         std::int64_t sentAt = nowNs(CLOCK_REALTIME);
         samples.push_back({sentAt, infoRoundTripUs(fd, name, program, timeoutMs)});
     }
