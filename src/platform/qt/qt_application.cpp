@@ -1,6 +1,8 @@
 #include "platform/qt/qt_application.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <unistd.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "platform/qt/command_line.h"
 #include "platform/qt/gui_thread.h"
 #include "platform/x11/display_check.h"
+#include "platform/x11/keyboard_losses.h"
 
 namespace {
 
@@ -31,6 +34,37 @@ std::vector<char*>& qtArguments()
     return arguments;
 }
 
+// The first of the open popups: a submenu is a popup of its own, made inside the menu that
+// holds it.
+QWidget* firstPopup(QWidget* popup)
+{
+    for (QWidget* holder = popup->parentWidget();
+         holder != nullptr && holder->windowType() == Qt::Popup && holder->isVisible();
+         holder = holder->parentWidget())
+        popup = holder;
+    return popup;
+}
+
+// Qt closes every popup when the application loses the keyboard, as a person who turns to
+// another program expects. A loss from before the popup opened is no such turn: the user
+// opened the popup after it (a menu at a click on a notification icon right after one of the
+// program's windows was hidden), and the popup stays until a choice, Escape or a click
+// elsewhere.
+class ProgramApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationDeactivate) {
+            QWidget* popup = activePopupWidget();
+            if (popup != nullptr && !keyboardLostSinceMapped(firstPopup(popup)))
+                return true;
+        }
+        return QApplication::notify(receiver, event);
+    }
+};
+
 } // namespace
 
 // The application is made on first use, which may be during static initialisation, and is
@@ -43,7 +77,8 @@ QApplication& qtApplication()
     static int argc = static_cast<int>(qtArguments().size()) - 1;
     static QApplication* application = [] {
         requireDisplay();
-        auto* made = new QApplication(argc, qtArguments().data());
+        auto* made = new ProgramApplication(argc, qtArguments().data());
+        watchKeyboardLosses();
         // Windows come and go through DestroyWindow; closing the last one ends nothing.
         made->setQuitOnLastWindowClosed(false);
         installAccessibility();
