@@ -271,8 +271,8 @@ TEST_F(TrayKinds, WhatTheTrayMenuShowsTakesTheKeyboardFromAnotherProgram)
         ASSERT_TRUE(waitFor([&] { return mapped(*window) == shownAfter; }, 5s))
             << "\"Hide hosts window\" did not " << (shownAfter ? "show" : "hide") << " the window";
         // The window manager hands the keyboard back to the typist a few milliseconds after
-        // the hide, sooner than a person clicks again; a click before it would open the menu
-        // only for that handover to close it.
+        // the hide, sooner than a person clicks again: the window shown next takes it from
+        // the typist, not from nobody.
         if (!shownAfter) {
             ASSERT_TRUE(waitFor([&] { return activeWindow() == typing.front().id; }, 5s))
                 << "the active window is " << activeWindow() << ", not xev, after the hide";
