@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -39,6 +40,12 @@ constexpr std::size_t PROGRAM_BACKLOG = 32;
 // sockets to and fro, short enough that the quiet after it soon costs one wake a datagram again.
 constexpr auto HAND_BACK_AFTER = std::chrono::milliseconds(100);
 
+// How long the broadcast sockets go unwatched once a broadcast has been read. Presences come at
+// a third of the hosts a second; holding them this long makes a LAN of any size cost at most
+// four wakes a second for them, and delays a presence by less than a tenth of the tick that
+// stamps it.
+constexpr auto BROADCAST_HOLD = std::chrono::milliseconds(250);
+
 // Counted with what keeping a datagram costs besides its bytes.
 std::size_t costOf(std::size_t length)
 {
@@ -64,8 +71,13 @@ DatagramReader::DatagramReader(int unicastSocket, const std::vector<int>& broadc
                                std::uint32_t localAddress, unsigned interfaceIndex)
     : sources(std::make_unique<DatagramSources>(unicastSocket, broadcastSockets, localAddress,
                                                 interfaceIndex)),
-      guiSide(std::make_unique<QObject>()), keptLimit(FIRST_KEPT_LIMIT)
+      guiSide(std::make_unique<QObject>()), broadcastHold(std::make_unique<QTimer>()),
+      keptLimit(FIRST_KEPT_LIMIT)
 {
+    broadcastHold->setSingleShot(true);
+    broadcastHold->setInterval(BROADCAST_HOLD);
+    QObject::connect(broadcastHold.get(), &QTimer::timeout, guiSide.get(),
+                     [this] { endBroadcastHold(); });
     // Without its stop signal or its thread the reading goes on, on the GUI thread alone.
     stopSignal = eventfd(0, EFD_CLOEXEC);
     if (stopSignal < 0)
@@ -136,7 +148,7 @@ int DatagramReader::receive(char* buffer, int size, std::uint32_t* fromAddress,
 int DatagramReader::takeDirect(char* buffer, int size, std::uint32_t* fromAddress,
                                std::uint16_t* fromPort, bool wait)
 {
-    DatagramReadAhead* source = sources->earliest();
+    DatagramReadAhead* source = earliestDirect();
     while (wait && source == nullptr) {
         std::vector<pollfd> watched;
         for (int fd : sources->sockets())
@@ -144,7 +156,7 @@ int DatagramReader::takeDirect(char* buffer, int size, std::uint32_t* fromAddres
         if (!sources->fellBehind() && poll(watched.data(), watched.size(), -1) < 0 &&
             errno != EINTR)
             return -1;
-        source = sources->earliest();
+        source = earliestDirect();
     }
     if (source == nullptr) {
         errno = EWOULDBLOCK;
@@ -175,7 +187,7 @@ void DatagramReader::announceDirect()
         if (!notifyWaiting || notificationPending)
             return;
     }
-    DatagramReadAhead* next = sources->earliest();
+    DatagramReadAhead* next = earliestDirect();
     if (sources->fellBehind() && reader.joinable()) {
         handOver();
         return;
@@ -189,6 +201,51 @@ void DatagramReader::announceDirect()
     std::lock_guard lock(mutex);
     notificationPending = true;
     notifyWaiting();
+}
+
+DatagramReadAhead* DatagramReader::earliestDirect()
+{
+    DatagramReadAhead* next = sources->earliest();
+    if (sources->tookBroadcasts())
+        holdBroadcasts();
+    return next;
+}
+
+// Only for notified reads: a read that waits watches every socket itself. Where the broadcast
+// sockets cannot be left out of the readiness set, each broadcast wakes the thread as it comes.
+void DatagramReader::holdBroadcasts()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (!notifyWaiting)
+            return;
+    }
+    if (broadcastHold->isActive() || !sources->watchBroadcasts(false))
+        return;
+    broadcastHold->start();
+}
+
+// The look at the broadcast sockets goes ahead while a datagram is told, and the read that takes
+// that one hands on what it found. Whatever the look found, another hold follows; where the
+// sockets cannot be watched again, holds go on in their place.
+void DatagramReader::endBroadcastHold()
+{
+    bool told;
+    {
+        std::lock_guard lock(mutex);
+        // The reading thread watches every socket itself; the holds go on until the GUI thread
+        // has the sockets back.
+        if (readingThreadHolds) {
+            broadcastHold->start();
+            return;
+        }
+        told = notificationPending;
+    }
+    bool found = sources->lookAtBroadcasts();
+    if (found || !sources->watchBroadcasts(true))
+        broadcastHold->start();
+    if (!told && sources->holding())
+        announceDirect();
 }
 
 // A datagram that arrives while one is told waits for the read that takes that one: the watch

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
 #include "platform/winsock/datagram_read_ahead.h"
 #include "platform/winsock/local_addresses.h"
@@ -71,9 +72,51 @@ void DatagramSources::noteReadiness()
     if (count < 0)
         return;
     for (Source& source : sources)
-        source.held->noteReadiness(false, checkBegan);
+        source.held->noteReadiness(source.broadcasts && !broadcastsWatched, checkBegan);
     for (int index = 0; index < count; ++index)
         sources[ready[index].data.u64].held->noteReadiness(true, checkBegan);
+}
+
+bool DatagramSources::watchBroadcasts(bool on)
+{
+    if (readiness < 0)
+        return false;
+    bool all = true;
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        if (!sources[index].broadcasts)
+            continue;
+        epoll_event wanted{};
+        wanted.events = EPOLLIN;
+        wanted.data.u64 = index;
+        // Each call puts in or takes out what it can: one already in, or already out, is where
+        // it is meant to be.
+        if (on && epoll_ctl(readiness, EPOLL_CTL_ADD, fds[index], &wanted) != 0 && errno != EEXIST)
+            all = false;
+        if (!on)
+            epoll_ctl(readiness, EPOLL_CTL_DEL, fds[index], &wanted);
+    }
+    broadcastsWatched = on && all;
+    return on == broadcastsWatched;
+}
+
+bool DatagramSources::lookAtBroadcasts()
+{
+    bool holds = false;
+    for (Source& source : sources) {
+        if (!source.broadcasts)
+            continue;
+        if (source.held->empty())
+            look(source);
+        holds = holds || !source.held->empty();
+    }
+    return tookBroadcasts() || holds;
+}
+
+bool DatagramSources::tookBroadcasts()
+{
+    bool took = broadcastsTaken;
+    broadcastsTaken = false;
+    return took;
 }
 
 // Reads merge the sockets by arrival, so a socket whose held datagrams are used up is looked at
@@ -141,9 +184,10 @@ void DatagramSources::look(Source& source)
     source.held->fill();
     if (!source.held->drained())
         behind = true;
-    if (source.broadcasts)
-        source.held->keepOnly(
-            [this](unsigned arrivedOn) { return arrivedOnOwnInterface(arrivedOn); });
+    if (!source.broadcasts)
+        return;
+    broadcastsTaken = broadcastsTaken || !source.held->empty();
+    source.held->keepOnly([this](unsigned arrivedOn) { return arrivedOnOwnInterface(arrivedOn); });
 }
 
 bool DatagramSources::fellBehind()
