@@ -41,9 +41,11 @@ constexpr std::size_t PROGRAM_BACKLOG = 32;
 constexpr auto HAND_BACK_AFTER = std::chrono::milliseconds(100);
 
 // How long the broadcast sockets go unwatched once a broadcast has been read. Presences come at
-// a third of the hosts a second; holding them this long makes a LAN of any size cost at most
-// four wakes a second for them, and delays a presence by less than a tenth of the tick that
-// stamps it.
+// a third of the hosts a second; holding them this long costs four wakes a second for them on a
+// LAN of up to some 380 hosts (what one look takes), and delays a presence by less than a tenth
+// of the tick that stamps it. With 199 hosts announcing, 100 ms cost 0.15 % of a core here,
+// 250 ms 0.08 %. On a larger LAN a look finds more than it takes, and the reading thread takes
+// the sockets over for a while as under a flood.
 constexpr auto BROADCAST_HOLD = std::chrono::milliseconds(250);
 
 // Counted with what keeping a datagram costs besides its bytes.
