@@ -267,12 +267,13 @@ protected:
     SOCKET bravo = INVALID_SOCKET;
 };
 
-// Presences arrive as broadcasts from every host at an even pace. The endpoint reads them in a
-// few batches rather than one wake each, still in their order; once they stop, it goes back to
-// waiting on the sockets, with no timer left to wake it.
+// Presences arrive as broadcasts from every host at an even pace, here as from a LAN of 150. Once
+// they come that often the endpoint reads them in a few batches rather than one wake each,
+// still in their order; once they stop, it goes back to waiting on the sockets, with no timer
+// left to wake it.
 TEST_F(NetworkEndpointReadingBroadcasts, AtAnEvenPaceInOrderInAFewWakesAndNoneAfterThem)
 {
-    constexpr int BROADCASTS = 24;
+    constexpr int BROADCASTS = 40;
     std::vector<std::string> sent;
     for (int number = 0; number < BROADCASTS; ++number)
         sent.push_back("presence " + std::to_string(number));
@@ -282,7 +283,7 @@ TEST_F(NetworkEndpointReadingBroadcasts, AtAnEvenPaceInOrderInAFewWakesAndNoneAf
     std::thread sender([&] {
         for (const std::string& payload : sent) {
             sendRaw(bravo, "198.18.0.255", payload);
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     receiveAtLeast({{alpha.get(), sent.size()}});
@@ -302,21 +303,27 @@ TEST_F(NetworkEndpointReadingBroadcasts, AtAnEvenPaceInOrderInAFewWakesAndNoneAf
 // after the broadcasts that arrived before it, which its wake reads too.
 TEST_F(NetworkEndpointReadingBroadcasts, ADatagramToTheHostAtOnceAfterTheBroadcastsBeforeIt)
 {
-    // Each batch of broadcasts is read this long after the previous one.
+    // Each batch of broadcasts is read this long after the previous one, once eight came within
+    // a second.
     constexpr auto BROADCAST_HOLD = std::chrono::milliseconds(250);
-    sendRaw(bravo, "198.18.0.255", "first presence");
-    receiveAtLeast({{alpha.get(), 1}});
+    std::vector<std::string> sent;
+    for (int number = 0; number < 8; ++number) {
+        sent.push_back("presence " + std::to_string(number));
+        sendRaw(bravo, "198.18.0.255", sent.back());
+    }
+    receiveAtLeast({{alpha.get(), sent.size()}});
 
     auto sentAt = std::chrono::steady_clock::now();
-    sendRaw(bravo, "198.18.0.255", "second presence");
-    sendRaw(bravo, "198.18.0.255", "third presence");
-    sendRaw(bravo, ALPHA_1, "to the host");
-    receiveAtLeast({{alpha.get(), 4}});
+    for (const char* payload : {"during the hold", "just before"}) {
+        sent.push_back(payload);
+        sendRaw(bravo, "198.18.0.255", payload);
+    }
+    sent.push_back("to the host");
+    sendRaw(bravo, ALPHA_1, sent.back());
+    receiveAtLeast({{alpha.get(), sent.size()}});
     auto readAfter = std::chrono::steady_clock::now() - sentAt;
 
-    EXPECT_EQ(payloadsOf(*alpha),
-              (std::vector<std::string>{"first presence", "second presence", "third presence",
-                                        "to the host"}));
+    EXPECT_EQ(payloadsOf(*alpha), sent);
     EXPECT_LT(readAfter, BROADCAST_HOLD / 2)
         << "read after " << std::chrono::duration_cast<std::chrono::milliseconds>(readAfter).count()
         << " ms";

@@ -47,6 +47,11 @@ constexpr auto HAND_BACK_AFTER = std::chrono::milliseconds(100);
 // 250 ms 0.08 %. On a larger LAN a look finds more than it takes, and the reading thread takes
 // the sockets over for a while as under a flood.
 constexpr auto BROADCAST_HOLD = std::chrono::milliseconds(250);
+// Holds begin once this many broadcasts came within the period: two a hold, so that the wake at
+// a hold's end, and now and then one that finds nothing, costs less than the wakes it spares. A
+// LAN of a few hosts, whose presences come one at a time, is read as they come.
+constexpr int BROADCASTS_FOR_HOLDS = 8;
+constexpr auto BROADCAST_COUNT_PERIOD = std::chrono::seconds(1);
 
 // Counted with what keeping a datagram costs besides its bytes.
 std::size_t costOf(std::size_t length)
@@ -150,7 +155,7 @@ int DatagramReader::receive(char* buffer, int size, std::uint32_t* fromAddress,
 int DatagramReader::takeDirect(char* buffer, int size, std::uint32_t* fromAddress,
                                std::uint16_t* fromPort, bool wait)
 {
-    DatagramReadAhead* source = earliestDirect();
+    DatagramReadAhead* source = sources->earliest();
     while (wait && source == nullptr) {
         std::vector<pollfd> watched;
         for (int fd : sources->sockets())
@@ -158,18 +163,21 @@ int DatagramReader::takeDirect(char* buffer, int size, std::uint32_t* fromAddres
         if (!sources->fellBehind() && poll(watched.data(), watched.size(), -1) < 0 &&
             errno != EINTR)
             return -1;
-        source = earliestDirect();
+        source = sources->earliest();
     }
     if (source == nullptr) {
         errno = EWOULDBLOCK;
         return -1;
     }
+    bool broadcast = sources->carriesBroadcasts(*source);
     int length = source->take(buffer, size, fromAddress, fromPort);
     int error = errno;
     {
         std::lock_guard lock(mutex);
         notificationPending = false;
     }
+    if (broadcast)
+        noteBroadcastRead();
     // With nothing held the sockets are not looked at again: the watch, on since the look that
     // took this datagram emptied them, tells of what has come since.
     if (sources->holding() || watches.empty())
@@ -189,7 +197,7 @@ void DatagramReader::announceDirect()
         if (!notifyWaiting || notificationPending)
             return;
     }
-    DatagramReadAhead* next = earliestDirect();
+    DatagramReadAhead* next = sources->earliest();
     if (sources->fellBehind() && reader.joinable()) {
         handOver();
         return;
@@ -205,12 +213,15 @@ void DatagramReader::announceDirect()
     notifyWaiting();
 }
 
-DatagramReadAhead* DatagramReader::earliestDirect()
+void DatagramReader::noteBroadcastRead()
 {
-    DatagramReadAhead* next = sources->earliest();
-    if (sources->tookBroadcasts())
+    auto now = std::chrono::steady_clock::now();
+    if (now - broadcastPeriodStart >= BROADCAST_COUNT_PERIOD) {
+        broadcastPeriodStart = now;
+        broadcastsInPeriod = 0;
+    }
+    if (++broadcastsInPeriod >= BROADCASTS_FOR_HOLDS)
         holdBroadcasts();
-    return next;
 }
 
 // Only for notified reads: a read that waits watches every socket itself. Where the broadcast
@@ -228,8 +239,8 @@ void DatagramReader::holdBroadcasts()
 }
 
 // The look at the broadcast sockets goes ahead while a datagram is told, and the read that takes
-// that one hands on what it found. Whatever the look found, another hold follows; where the
-// sockets cannot be watched again, holds go on in their place.
+// that one hands on what it found. A look that found something is followed by another hold;
+// where the sockets cannot be watched again, holds go on in their place.
 void DatagramReader::endBroadcastHold()
 {
     bool told;

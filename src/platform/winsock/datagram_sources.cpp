@@ -101,22 +101,24 @@ bool DatagramSources::watchBroadcasts(bool on)
 
 bool DatagramSources::lookAtBroadcasts()
 {
-    bool holds = false;
+    bool found = false;
     for (Source& source : sources) {
         if (!source.broadcasts)
             continue;
         if (source.held->empty())
-            look(source);
-        holds = holds || !source.held->empty();
+            found = look(source) || found;
+        found = found || !source.held->empty();
     }
-    return tookBroadcasts() || holds;
+    return found;
 }
 
-bool DatagramSources::tookBroadcasts()
+bool DatagramSources::carriesBroadcasts(const DatagramReadAhead& source) const
 {
-    bool took = broadcastsTaken;
-    broadcastsTaken = false;
-    return took;
+    for (const Source& candidate : sources) {
+        if (candidate.held.get() == &source)
+            return candidate.broadcasts;
+    }
+    return false;
 }
 
 // Reads merge the sockets by arrival, so a socket whose held datagrams are used up is looked at
@@ -179,15 +181,17 @@ DatagramReadAhead* DatagramSources::earliestHeld() const
 }
 
 // A broadcast that arrived on another interface belongs to another network: it is dropped here.
-void DatagramSources::look(Source& source)
+// Gives whether the look took anything, dropped or not.
+bool DatagramSources::look(Source& source)
 {
     source.held->fill();
     if (!source.held->drained())
         behind = true;
-    if (!source.broadcasts)
-        return;
-    broadcastsTaken = broadcastsTaken || !source.held->empty();
-    source.held->keepOnly([this](unsigned arrivedOn) { return arrivedOnOwnInterface(arrivedOn); });
+    bool took = !source.held->empty();
+    if (source.broadcasts)
+        source.held->keepOnly(
+            [this](unsigned arrivedOn) { return arrivedOnOwnInterface(arrivedOn); });
+    return took;
 }
 
 bool DatagramSources::fellBehind()

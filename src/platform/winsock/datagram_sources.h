@@ -47,11 +47,9 @@ public:
     // kernel short of memory), and is then still out.
     bool watchBroadcasts(bool on);
     // Looks at the broadcast sockets that hold nothing, without waiting: whether they hold
-    // something now or a look took something there (for another interface, then), since the
-    // last call of tookBroadcasts.
+    // something now or the look took something there (for another interface, then).
     bool lookAtBroadcasts();
-    // Whether a look took something from a broadcast socket, since the last call of this.
-    bool tookBroadcasts();
+    bool carriesBroadcasts(const DatagramReadAhead& source) const;
 
 private:
     struct Source {
@@ -61,7 +59,7 @@ private:
 
     bool needsLook(const Source& source) const;
     DatagramReadAhead* earliestHeld() const;
-    void look(Source& source);
+    bool look(Source& source);
     bool arrivedOnOwnInterface(unsigned arrivedOn);
 
     std::vector<int> fds;
@@ -70,7 +68,6 @@ private:
     int readiness = -1;
     bool behind = false;
     bool broadcastsWatched = true;
-    bool broadcastsTaken = false;
     std::uint32_t boundAddress;
     unsigned interfaceIndex;
     std::chrono::steady_clock::time_point lastInterfaceLookup{};
