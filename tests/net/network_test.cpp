@@ -148,14 +148,19 @@ TEST(NetworkEndpoint, AfterABroadcastASendToOneHostGoesOutWithoutTheBroadcastPer
 }
 
 // A raw socket of the host with the broadcast permission on, sending one datagram.
-void sendFromHost(TestNetwork& net, int host, const std::string& to, const std::string& payload)
+SOCKET broadcastingSocketOf(TestNetwork& net, int host)
 {
     net.enter(host);
     SOCKET raw = socket(AF_INET, SOCK_DGRAM, 0);
     net.leave();
-    ASSERT_NE(raw, INVALID_SOCKET);
+    EXPECT_NE(raw, INVALID_SOCKET);
     int on = 1;
     setsockopt(raw, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof(on));
+    return raw;
+}
+
+void sendRaw(SOCKET raw, const std::string& to, const std::string& payload)
+{
     sockaddr_in destination = {};
     destination.sin_family = AF_INET;
     destination.sin_port = htons(UDP_PORT);
@@ -165,6 +170,13 @@ void sendFromHost(TestNetwork& net, int host, const std::string& to, const std::
                      reinterpret_cast<const sockaddr*>(&destination), sizeof(destination)),
               static_cast<int>(bytes.size()))
         << "to " << to;
+}
+
+void sendFromHost(TestNetwork& net, int host, const std::string& to, const std::string& payload)
+{
+    SOCKET raw = broadcastingSocketOf(net, host);
+    ASSERT_NE(raw, INVALID_SOCKET);
+    sendRaw(raw, to, payload);
     closesocket(raw);
 }
 
@@ -217,6 +229,104 @@ TEST(NetworkEndpoint, OneSendersBroadcastsAndDatagramsToTheHostAreReadInTheOrder
     receiveAtLeast({{&alpha, sent.size()}});
     letStrayDatagramsArrive({&alpha});
     EXPECT_EQ(payloadsOf(alpha), sent);
+}
+
+// How often the calling thread has given up its processor to wait: each wait on the sockets, a
+// timer or the queue that ends in a wake counts one.
+long ownWaits()
+{
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    }
+    ADD_FAILURE() << "no voluntary_ctxt_switches in /proc/thread-self/status";
+    return 0;
+}
+
+// ALPHA bound as start-up binds it, and a socket on BRAVO that sends to it.
+class NetworkEndpointReadingBroadcasts : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_TEST_NETWORK(net);
+        alpha = std::make_unique<HostEndpoint>(net, 1);
+        ASSERT_EQ(alpha->bind(0), 1);
+        bravo = broadcastingSocketOf(net, 2);
+        ASSERT_NE(bravo, INVALID_SOCKET);
+    }
+    void TearDown() override
+    {
+        if (bravo != INVALID_SOCKET)
+            closesocket(bravo);
+    }
+
+    TestNetwork net{{{"ALPHA"}, {"BRAVO"}}};
+    std::unique_ptr<HostEndpoint> alpha;
+    SOCKET bravo = INVALID_SOCKET;
+};
+
+// Presences arrive as broadcasts from every host at an even pace, here as from a LAN of 150. Once
+// they come that often the endpoint reads them in a few batches rather than one wake each,
+// still in their order; once they stop, it goes back to waiting on the sockets, with no timer
+// left to wake it.
+TEST_F(NetworkEndpointReadingBroadcasts, AtAnEvenPaceInOrderInAFewWakesAndNoneAfterThem)
+{
+    constexpr int BROADCASTS = 40;
+    std::vector<std::string> sent;
+    for (int number = 0; number < BROADCASTS; ++number)
+        sent.push_back("presence " + std::to_string(number));
+
+    long before = ownWaits();
+    // From a thread of its own, so that this thread's waits are the endpoint's alone.
+    std::thread sender([&] {
+        for (const std::string& payload : sent) {
+            sendRaw(bravo, "198.18.0.255", payload);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    receiveAtLeast({{alpha.get(), sent.size()}});
+    long whileSent = ownWaits() - before;
+    sender.join();
+    EXPECT_EQ(payloadsOf(*alpha), sent);
+    EXPECT_LT(whileSent, BROADCASTS / 2) << "waits while " << BROADCASTS << " broadcasts came";
+
+    long quietBefore = ownWaits();
+    pumpMessages({alpha.get()}, 1500, [] { return false; });
+    // The look that finds nothing after the last batch, and the end of the pump.
+    EXPECT_LE(ownWaits() - quietBefore, 2) << "waits in 1.5 s with nothing arriving";
+    EXPECT_EQ(alpha->received.size(), sent.size());
+}
+
+// While broadcasts are read in batches, a datagram to the host is still read as it comes, and
+// after the broadcasts that arrived before it, which its wake reads too.
+TEST_F(NetworkEndpointReadingBroadcasts, ADatagramToTheHostAtOnceAfterTheBroadcastsBeforeIt)
+{
+    // Each batch of broadcasts is read this long after the previous one, once eight came within
+    // a second.
+    constexpr auto BROADCAST_HOLD = std::chrono::milliseconds(250);
+    std::vector<std::string> sent;
+    for (int number = 0; number < 8; ++number) {
+        sent.push_back("presence " + std::to_string(number));
+        sendRaw(bravo, "198.18.0.255", sent.back());
+    }
+    receiveAtLeast({{alpha.get(), sent.size()}});
+
+    auto sentAt = std::chrono::steady_clock::now();
+    for (const char* payload : {"during the hold", "just before"}) {
+        sent.push_back(payload);
+        sendRaw(bravo, "198.18.0.255", payload);
+    }
+    sent.push_back("to the host");
+    sendRaw(bravo, ALPHA_1, sent.back());
+    receiveAtLeast({{alpha.get(), sent.size()}});
+    auto readAfter = std::chrono::steady_clock::now() - sentAt;
+
+    EXPECT_EQ(payloadsOf(*alpha), sent);
+    EXPECT_LT(readAfter, BROADCAST_HOLD / 2)
+        << "read after " << std::chrono::duration_cast<std::chrono::milliseconds>(readAfter).count()
+        << " ms";
 }
 
 struct PortHolder {

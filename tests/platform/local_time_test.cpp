@@ -81,6 +81,40 @@ TEST(LocalFormats, TooSmallBufferSplitsNoDoubleByteCharacter)
     EXPECT_STREQ(date, "2025") << "年 takes two bytes";
 }
 
+// Asked again and in turns, as the host report asks for the start on every info request, each
+// date and time reads as its own, also in a buffer too small for a text that fitted before.
+TEST(LocalFormats, AskedInTurnsEachReadsAsItsOwn)
+{
+    useLocale("de_DE.UTF-8");
+    const SYSTEMTIME newYear = {2026, 1, 4, 1, 0, 0, 1, 0};
+    struct Ask {
+        const SYSTEMTIME* when;
+        bool time;
+        DWORD flags;
+        int bufferSize;
+        int result;
+        const char* text;
+    };
+    const Ask asks[] = {
+        {&christmasEve, false, DATE_LONGDATE, 64, 28, "Mittwoch, 24. Dezember 2025"},
+        {&christmasEve, false, 0, 64, 9, "24.12.25"},
+        {&newYear, false, DATE_LONGDATE, 64, 27, "Donnerstag, 1. Januar 2026"},
+        {&christmasEve, false, DATE_LONGDATE, 9, 0, "Mittwoch"},
+        {&christmasEve, false, DATE_LONGDATE, 64, 28, "Mittwoch, 24. Dezember 2025"},
+        {&christmasEve, true, 0, 64, 9, "14:05:09"},
+        {&newYear, true, 0, 64, 9, "00:00:01"},
+        {&christmasEve, true, 0, 64, 9, "14:05:09"},
+    };
+    for (const Ask& ask : asks) {
+        char text[64];
+        const int result = ask.time
+            ? GetTimeFormatA(0, ask.flags, ask.when, nullptr, text, ask.bufferSize)
+            : GetDateFormatA(0, ask.flags, ask.when, nullptr, text, ask.bufferSize);
+        EXPECT_EQ(result, ask.result) << ask.text;
+        EXPECT_STREQ(text, ask.text);
+    }
+}
+
 TEST(LocalFormats, InvalidTimesAndPicturesFail)
 {
     char text[64] = "unchanged";

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -39,6 +40,19 @@ constexpr std::size_t PROGRAM_BACKLOG = 32;
 // sockets to and fro, short enough that the quiet after it soon costs one wake a datagram again.
 constexpr auto HAND_BACK_AFTER = std::chrono::milliseconds(100);
 
+// How long the broadcast sockets go unwatched once a broadcast has been read. Presences come at
+// a third of the hosts a second; holding them this long costs four wakes a second for them on a
+// LAN of up to some 380 hosts (what one look takes), and delays a presence by less than a tenth
+// of the tick that stamps it. With 199 hosts announcing, 100 ms cost 0.15 % of a core here,
+// 250 ms 0.08 %. On a larger LAN a look finds more than it takes, and the reading thread takes
+// the sockets over for a while as under a flood.
+constexpr auto BROADCAST_HOLD = std::chrono::milliseconds(250);
+// Holds begin once this many broadcasts came within the period: two a hold, so that the wake at
+// a hold's end, and now and then one that finds nothing, costs less than the wakes it spares. A
+// LAN of a few hosts, whose presences come one at a time, is read as they come.
+constexpr int BROADCASTS_FOR_HOLDS = 8;
+constexpr auto BROADCAST_COUNT_PERIOD = std::chrono::seconds(1);
+
 // Counted with what keeping a datagram costs besides its bytes.
 std::size_t costOf(std::size_t length)
 {
@@ -64,8 +78,13 @@ DatagramReader::DatagramReader(int unicastSocket, const std::vector<int>& broadc
                                std::uint32_t localAddress, unsigned interfaceIndex)
     : sources(std::make_unique<DatagramSources>(unicastSocket, broadcastSockets, localAddress,
                                                 interfaceIndex)),
-      guiSide(std::make_unique<QObject>()), keptLimit(FIRST_KEPT_LIMIT)
+      guiSide(std::make_unique<QObject>()), broadcastHold(std::make_unique<QTimer>()),
+      keptLimit(FIRST_KEPT_LIMIT)
 {
+    broadcastHold->setSingleShot(true);
+    broadcastHold->setInterval(BROADCAST_HOLD);
+    QObject::connect(broadcastHold.get(), &QTimer::timeout, guiSide.get(),
+                     [this] { endBroadcastHold(); });
     // Without its stop signal or its thread the reading goes on, on the GUI thread alone.
     stopSignal = eventfd(0, EFD_CLOEXEC);
     if (stopSignal < 0)
@@ -150,12 +169,15 @@ int DatagramReader::takeDirect(char* buffer, int size, std::uint32_t* fromAddres
         errno = EWOULDBLOCK;
         return -1;
     }
+    bool broadcast = sources->carriesBroadcasts(*source);
     int length = source->take(buffer, size, fromAddress, fromPort);
     int error = errno;
     {
         std::lock_guard lock(mutex);
         notificationPending = false;
     }
+    if (broadcast)
+        noteBroadcastRead();
     // With nothing held the sockets are not looked at again: the watch, on since the look that
     // took this datagram emptied them, tells of what has come since.
     if (sources->holding() || watches.empty())
@@ -189,6 +211,54 @@ void DatagramReader::announceDirect()
     std::lock_guard lock(mutex);
     notificationPending = true;
     notifyWaiting();
+}
+
+void DatagramReader::noteBroadcastRead()
+{
+    auto now = std::chrono::steady_clock::now();
+    if (now - broadcastPeriodStart >= BROADCAST_COUNT_PERIOD) {
+        broadcastPeriodStart = now;
+        broadcastsInPeriod = 0;
+    }
+    if (++broadcastsInPeriod >= BROADCASTS_FOR_HOLDS)
+        holdBroadcasts();
+}
+
+// Only for notified reads: a read that waits watches every socket itself. Where the broadcast
+// sockets cannot be left out of the readiness set, each broadcast wakes the thread as it comes.
+void DatagramReader::holdBroadcasts()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (!notifyWaiting)
+            return;
+    }
+    if (broadcastHold->isActive() || !sources->watchBroadcasts(false))
+        return;
+    broadcastHold->start();
+}
+
+// The look at the broadcast sockets goes ahead while a datagram is told, and the read that takes
+// that one hands on what it found. A look that found something is followed by another hold;
+// where the sockets cannot be watched again, holds go on in their place.
+void DatagramReader::endBroadcastHold()
+{
+    bool told;
+    {
+        std::lock_guard lock(mutex);
+        // The reading thread watches every socket itself; the holds go on until the GUI thread
+        // has the sockets back.
+        if (readingThreadHolds) {
+            broadcastHold->start();
+            return;
+        }
+        told = notificationPending;
+    }
+    bool found = sources->lookAtBroadcasts();
+    if (found || !sources->watchBroadcasts(true))
+        broadcastHold->start();
+    if (!told && sources->holding())
+        announceDirect();
 }
 
 // A datagram that arrives while one is told waits for the read that takes that one: the watch

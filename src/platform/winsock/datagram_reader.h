@@ -9,6 +9,15 @@
 // arrives until the program reads it, up to a bound; when the network has left it nothing to
 // catch up with for a while, it hands the sockets back. Where that thread cannot be had (a
 // process or thread limit), the GUI thread reads alone.
+//
+// Presences come to the broadcast sockets, one from every host every three seconds: on a large
+// LAN, one wake each would be most of what the program costs. So while the GUI thread holds the
+// sockets and broadcasts come often enough, once it has read one it leaves the broadcast sockets
+// unwatched for a short hold and then looks at them without waiting, reading what came
+// meanwhile in one wake; a look that finds nothing ends the holds, so that a quiet LAN costs no
+// timer. The socket for what is
+// sent to this host stays watched throughout, and a wake for it looks at every socket, so that
+// the datagrams are still handed over in the order they arrived.
 #pragma once
 
 #include <chrono>
@@ -25,6 +34,7 @@
 class DatagramSources;
 class QObject;
 class QSocketNotifier;
+class QTimer;
 
 class DatagramReader {
 public:
@@ -56,6 +66,9 @@ private:
     // On the GUI thread, while it holds the sockets.
     int takeDirect(char* buffer, int size, std::uint32_t* fromAddress, std::uint16_t* fromPort,
                    bool wait);
+    void noteBroadcastRead();
+    void holdBroadcasts();
+    void endBroadcastHold();
     void announceDirect();
     void onReadable();
     void watchSockets(bool on);
@@ -83,6 +96,12 @@ private:
     // The GUI thread's own.
     std::unique_ptr<QObject> guiSide;
     std::vector<std::unique_ptr<QSocketNotifier>> watches;
+    // Runs while the broadcast sockets are left unwatched; at its end they are looked at.
+    std::unique_ptr<QTimer> broadcastHold;
+    // The broadcasts read since the period began that tells whether they come often enough for
+    // holds.
+    std::chrono::steady_clock::time_point broadcastPeriodStart{};
+    int broadcastsInPeriod = 0;
 
     // Shared, under mutex.
     std::mutex mutex;

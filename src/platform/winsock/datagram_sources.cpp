@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
 #include "platform/winsock/datagram_read_ahead.h"
 #include "platform/winsock/local_addresses.h"
@@ -71,9 +72,53 @@ void DatagramSources::noteReadiness()
     if (count < 0)
         return;
     for (Source& source : sources)
-        source.held->noteReadiness(false, checkBegan);
+        source.held->noteReadiness(source.broadcasts && !broadcastsWatched, checkBegan);
     for (int index = 0; index < count; ++index)
         sources[ready[index].data.u64].held->noteReadiness(true, checkBegan);
+}
+
+bool DatagramSources::watchBroadcasts(bool on)
+{
+    if (readiness < 0)
+        return false;
+    bool all = true;
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        if (!sources[index].broadcasts)
+            continue;
+        epoll_event wanted{};
+        wanted.events = EPOLLIN;
+        wanted.data.u64 = index;
+        // Each call puts in or takes out what it can: one already in, or already out, is where
+        // it is meant to be.
+        if (on && epoll_ctl(readiness, EPOLL_CTL_ADD, fds[index], &wanted) != 0 && errno != EEXIST)
+            all = false;
+        if (!on)
+            epoll_ctl(readiness, EPOLL_CTL_DEL, fds[index], &wanted);
+    }
+    broadcastsWatched = on && all;
+    return on == broadcastsWatched;
+}
+
+bool DatagramSources::lookAtBroadcasts()
+{
+    bool found = false;
+    for (Source& source : sources) {
+        if (!source.broadcasts)
+            continue;
+        if (source.held->empty())
+            found = look(source) || found;
+        found = found || !source.held->empty();
+    }
+    return found;
+}
+
+bool DatagramSources::carriesBroadcasts(const DatagramReadAhead& source) const
+{
+    for (const Source& candidate : sources) {
+        if (candidate.held.get() == &source)
+            return candidate.broadcasts;
+    }
+    return false;
 }
 
 // Reads merge the sockets by arrival, so a socket whose held datagrams are used up is looked at
@@ -136,14 +181,17 @@ DatagramReadAhead* DatagramSources::earliestHeld() const
 }
 
 // A broadcast that arrived on another interface belongs to another network: it is dropped here.
-void DatagramSources::look(Source& source)
+// Gives whether the look took anything, dropped or not.
+bool DatagramSources::look(Source& source)
 {
     source.held->fill();
     if (!source.held->drained())
         behind = true;
+    bool took = !source.held->empty();
     if (source.broadcasts)
         source.held->keepOnly(
             [this](unsigned arrivedOn) { return arrivedOnOwnInterface(arrivedOn); });
+    return took;
 }
 
 bool DatagramSources::fellBehind()

@@ -39,8 +39,17 @@ public:
     // watch them as a set, else the sockets themselves.
     std::vector<int> readinessDescriptors() const;
     // Asks the kernel which of the sockets have something waiting, so that the next look
-    // leaves alone those that have not: a wake for one datagram then costs one read.
+    // leaves alone those that have not: a wake for one datagram then costs one read. Broadcast
+    // sockets left out of the set count as having something waiting, so that they are looked at.
     void noteReadiness();
+    // Leaves the broadcast sockets out of what readinessDescriptors reports on, or puts them back.
+    // False where that cannot be done: there is no set, or a socket could not be put back (the
+    // kernel short of memory), and is then still out.
+    bool watchBroadcasts(bool on);
+    // Looks at the broadcast sockets that hold nothing, without waiting: whether they hold
+    // something now or the look took something there (for another interface, then).
+    bool lookAtBroadcasts();
+    bool carriesBroadcasts(const DatagramReadAhead& source) const;
 
 private:
     struct Source {
@@ -50,7 +59,7 @@ private:
 
     bool needsLook(const Source& source) const;
     DatagramReadAhead* earliestHeld() const;
-    void look(Source& source);
+    bool look(Source& source);
     bool arrivedOnOwnInterface(unsigned arrivedOn);
 
     std::vector<int> fds;
@@ -58,6 +67,7 @@ private:
     // An epoll set of the sockets, or -1 where none could be had.
     int readiness = -1;
     bool behind = false;
+    bool broadcastsWatched = true;
     std::uint32_t boundAddress;
     unsigned interfaceIndex;
     std::chrono::steady_clock::time_point lastInterfaceLookup{};
