@@ -620,6 +620,7 @@ class Bench:
             "floods": floods,
             "alive": alive,
             "idle_answers": answers_between(answers, idle_start, idle_end),
+            "pings": samples,
         }
 
     # 5. Idle round trip

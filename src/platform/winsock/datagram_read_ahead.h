@@ -32,6 +32,12 @@ public:
     // keep accepts, in their order.
     void keepOnly(const std::function<bool(unsigned interfaceIndex)>& accepts);
 
+    int socket() const { return fd; }
+    // Whether the socket's kernel buffer is about to overflow, by the kernel's own count: from
+    // when it is seven eighths full until it is down to a quarter, so that what is dropped for it
+    // clears the backlog, and datagrams that arrive meanwhile do not wait behind most of a full
+    // buffer. Asked of the kernel each time until it holds, then once for each look.
+    bool socketOverflowing();
     bool empty() const { return next == count; }
     // Whether the last look found the socket emptied: then everything queued on it since
     // arrived after emptySince (the kernel's arrival stamps and this are CLOCK_REALTIME).
@@ -40,6 +46,7 @@ public:
 
     // About the first held datagram; only while one is held.
     const timespec& arrival() const { return held[next].arrival; }
+    std::uint32_t senderAddress() const { return held[next].sender.sin_addr.s_addr; }
     unsigned interfaceIndex() const { return held[next].interfaceIndex; }
     int length() const { return held[next].length; }
 
@@ -76,5 +83,7 @@ private:
     int count = 0;
     int next = 0;
     bool lastLookDrained = true;
+    bool levelKnown = false;
+    bool overflowing = false;
     timespec lookBegan{};
 };
