@@ -375,10 +375,11 @@ TEST(NetworkEndpoint, ABurstBeyondWhatIsKeptIsReadWholeAndInOrder)
 {
     constexpr int BURST = 2000;
     // The kernel must hold what the reading thread does not keep: some 830 bytes a datagram of
-    // the buffer that the endpoint asks for, which net.core.rmem_max may cut.
+    // the half of the buffer that the endpoint asks for that fills before a flood's datagrams
+    // are dropped, which net.core.rmem_max may cut.
     std::ifstream limit("/proc/sys/net/core/rmem_max");
     long rmemMax = 0;
-    if (!(limit >> rmemMax) || rmemMax < (1L << 20))
+    if (!(limit >> rmemMax) || rmemMax < (2L << 20))
         GTEST_SKIP() << "net.core.rmem_max is " << rmemMax << ", too little for a burst of "
                      << BURST;
     TestNetwork net({{"ALPHA"}, {"BRAVO"}});

@@ -48,7 +48,7 @@ bool DatagramReadAhead::socketOverflowing()
         return overflowing = false;
     std::uint32_t taken = memory[SK_MEMINFO_RMEM_ALLOC];
     std::uint32_t size = memory[SK_MEMINFO_RCVBUF];
-    if (taken >= size - size / 8)
+    if (taken >= size / 2)
         overflowing = true;
     else if (taken < size / 4)
         overflowing = false;
