@@ -44,8 +44,10 @@ bool DatagramReadAhead::socketOverflowing()
     std::array<std::uint32_t, SK_MEMINFO_VARS> memory{};
     socklen_t length = sizeof(memory);
     if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, memory.data(), &length) != 0 ||
-        length <= SK_MEMINFO_RCVBUF * sizeof(memory[0]))
-        return overflowing = false;
+        length <= SK_MEMINFO_RCVBUF * sizeof(memory[0])) {
+        overflowing = false;
+        return false;
+    }
     std::uint32_t taken = memory[SK_MEMINFO_RMEM_ALLOC];
     std::uint32_t size = memory[SK_MEMINFO_RCVBUF];
     if (taken >= size / 2)

@@ -36,7 +36,7 @@ public:
     // Whether the socket's kernel buffer is on its way to overflowing, by the kernel's own count:
     // from when it is half full until it is down to a quarter, so that what is dropped for it
     // clears the backlog, and datagrams that arrive meanwhile do not wait behind most of a full
-    // buffer. Half of it is some 10 ms of a flood: a reading thread that waits that long for a
+    // buffer. Half of it is some 20 ms of a flood: a reading thread that waits that long for a
     // processor on a busy machine still comes in time, and a burst of one sender of that much
     // beyond what is kept is still read whole. Asked of the kernel each time until it holds,
     // then once for each look.

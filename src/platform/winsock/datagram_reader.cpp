@@ -34,9 +34,9 @@ constexpr std::size_t MOST_KEPT = FIRST_KEPT_LIMIT;
 constexpr std::size_t HELD_BYTES = std::size_t{512} << 10;
 constexpr std::size_t LONGEST_DATAGRAM = 65507;
 
-// While what the reading thread keeps is full, how often it turns to the sockets again: their
-// buffers hold some 10 ms of a flood each, and a look that finds one about to overflow makes room
-// in it.
+// While what the reading thread keeps is full, how often it turns to the sockets again: half of
+// a socket's buffer is some 20 ms of a flood, and a look that finds one filling beyond that makes
+// room in it.
 constexpr auto FULL_LOOK_INTERVAL = std::chrono::milliseconds(1);
 // A sender with fewer datagrams than this among those kept is not the one that fills them: what
 // it sends is kept beyond the bound on their count (not beyond the bound on their bytes), so that
