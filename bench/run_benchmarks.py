@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -28,6 +29,7 @@ from stage import TESTNET, Desktop, kill_group, log, read_line_with, udp_counter
 PROGRAM_HOST, FLOOD_HOST, PEER_D_HOST, PING_HOST, PEER_B_HOST, PEER_C_HOST = 1, 2, 3, 4, 5, 6
 HOSTS = ["QMBENCH", "PEERA", "PEERD", "PINGER", "PEERB", "PEERC"]
 PROGRAM_ADDRESS = "198.18.0.1"
+PROGRAM_PORT = 6666
 PING_ADDRESS = "198.18.0.4"
 PRESENCE_NAMES = (63, 199)  # one announcing peer: a full host table, and a LAN of 200 copies
 # The program lists at most four names of one address: the announcing peer spreads its names over
@@ -230,6 +232,22 @@ class Bench:
 
     def udp_counters(self):
         return udp_counters(f"{self.net}-{PROGRAM_HOST}")
+
+    @staticmethod
+    def socket_drops(pid):
+        """Datagrams the kernel dropped at each of the program's sockets (its namespace's
+        /proc/net/udp, drops column), by what the socket receives: "unicast" (bound to the
+        program's address), "broadcast" (the limited and the subnet broadcast sockets)."""
+        drops = {"unicast": 0, "broadcast": 0}
+        own = socket.inet_aton(PROGRAM_ADDRESS)[::-1].hex().upper()
+        with open(f"/proc/{pid}/net/udp") as table:
+            for line in table.readlines()[1:]:
+                fields = line.split()
+                address, port = fields[1].split(":")
+                if int(port, 16) != PROGRAM_PORT:
+                    continue
+                drops["unicast" if address == own else "broadcast"] += int(fields[-1])
+        return drops
 
     # 1. Start-up, and the footprint after it
 
@@ -563,6 +581,7 @@ class Bench:
         senders = [FLOOD_HOST, PEER_B_HOST, PEER_C_HOST, PEER_D_HOST][: self.args.flooders]
         for _ in range(self.args.repeats):
             before = self.udp_counters()
+            socket_drops_before = self.socket_drops(program.pid)
             begun = time.time()
             flooders = [
                 self.peer(
@@ -586,6 +605,7 @@ class Bench:
             outputs = [flooder.communicate()[0] for flooder in flooders]
             ended = time.time()
             after = self.udp_counters()
+            socket_drops_after = self.socket_drops(program.pid)
             read = after["InDatagrams"] - before["InDatagrams"]
             dropped = after["RcvbufErrors"] - before["RcvbufErrors"]
             floods.append(
@@ -595,6 +615,10 @@ class Bench:
                     "sent": sum(value_of(o, "sent") for o in outputs),
                     "read": read,
                     "dropped": dropped,
+                    "dropped_unicast": socket_drops_after["unicast"]
+                    - socket_drops_before["unicast"],
+                    "dropped_broadcast": socket_drops_after["broadcast"]
+                    - socket_drops_before["broadcast"],
                     "read_per_s": read / (ended - begun),
                     "arrived_per_s": (read + dropped) / (ended - begun),
                 }
@@ -620,6 +644,7 @@ class Bench:
             "floods": floods,
             "alive": alive,
             "idle_answers": answers_between(answers, idle_start, idle_end),
+            "pings": samples,
         }
 
     # 5. Idle round trip
@@ -1019,6 +1044,11 @@ def table(results, args):
             [f["arrived_per_s"] for f in floods],
             digits=0,
         )
+        if all("dropped_unicast" in f for f in floods):
+            row(
+                "flood: dropped at the full sockets, sent to it / broadcast",
+                "; ".join(f"{f['dropped_unicast']} / {f['dropped_broadcast']}" for f in floods),
+            )
         worst = [f["rtt_max_ms"] for f in floods]
         unanswered = sum(f["unanswered"] for f in floods)
         requests = sum(f["requests"] for f in floods)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -484,10 +485,11 @@ TEST(NetworkEndpoint, ABurstBeyondWhatIsKeptIsReadWholeAndInOrder)
 {
     constexpr int BURST = 2000;
     // The kernel must hold what the reading thread does not keep: some 830 bytes a datagram of
-    // the buffer that the endpoint asks for, which net.core.rmem_max may cut.
+    // the half of the buffer that the endpoint asks for that fills before a flood's datagrams
+    // are dropped, which net.core.rmem_max may cut.
     std::ifstream limit("/proc/sys/net/core/rmem_max");
     long rmemMax = 0;
-    if (!(limit >> rmemMax) || rmemMax < (1L << 20))
+    if (!(limit >> rmemMax) || rmemMax < (2L << 20))
         GTEST_SKIP() << "net.core.rmem_max is " << rmemMax << ", too little for a burst of "
                      << BURST;
     TestNetwork net({{"ALPHA"}, {"BRAVO"}});
@@ -502,6 +504,63 @@ TEST(NetworkEndpoint, ABurstBeyondWhatIsKeptIsReadWholeAndInOrder)
 
     receiveAtLeast({{&alpha, BURST}});
     EXPECT_EQ(payloadsOf(alpha), sent);
+}
+
+// A program that reads more slowly than BRAVO floods it, with broadcasts and datagrams sent to
+// it, until the sockets' buffers would overflow: the reading thread drops BRAVO's datagrams
+// rather than let the kernel drop whatever comes next, so that each of the few that CHARLIE
+// sends meanwhile (an info request, a chat line) is read, and what is read keeps its order.
+TEST(NetworkEndpoint, AFloodFromOneHostLosesNothingThatAnotherHostSends)
+{
+    constexpr int FLOOD_MS = 1500;
+    constexpr int BRAVO_PER_MS = 10;
+    constexpr int CHARLIE_EVERY_MS = 50;
+    // About 4,000 a second, a quarter of what BRAVO sends to the host alone.
+    constexpr auto DISPATCH_TIME = std::chrono::microseconds(250);
+    TestNetwork net({{"ALPHA"}, {"BRAVO"}, {"CHARLIE"}});
+    SKIP_WITHOUT_TEST_NETWORK(net);
+    HostEndpoint alpha(net, 1), bravo(net, 2), charlie(net, 3);
+    ASSERT_TRUE(bindAll({&alpha, &bravo, &charlie}));
+    std::atomic<bool> flooding = true;
+    std::vector<std::string> fromCharlie;
+    std::thread flood([&] {
+        auto start = std::chrono::steady_clock::now();
+        int sequence = 0;
+        for (int ms = 0; ms < FLOOD_MS; ++ms) {
+            for (int count = 0; count < BRAVO_PER_MS; ++count) {
+                send(bravo, ALPHA_1, DG_CHAT, "B" + std::to_string(sequence++));
+                broadcast(bravo, "B" + std::to_string(sequence++));
+            }
+            if (ms % CHARLIE_EVERY_MS == 0) {
+                fromCharlie.push_back("C" + std::to_string(fromCharlie.size()));
+                send(charlie, ALPHA_1, DG_CHAT, fromCharlie.back());
+            }
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(ms + 1));
+        }
+        flooding = false;
+    });
+    // One read for each message taken, each followed by the time its dispatch would take.
+    pumpMessages({&alpha}, FLOOD_MS + 10000, [&] {
+        std::this_thread::sleep_for(DISPATCH_TIME);
+        return !flooding;
+    });
+    flood.join();
+    letStrayDatagramsArrive({&alpha});
+
+    std::vector<std::string> readFromCharlie;
+    std::vector<int> readFromBravo;
+    for (const std::string& payload : payloadsOf(alpha)) {
+        if (payload.starts_with("C"))
+            readFromCharlie.push_back(payload);
+        else
+            readFromBravo.push_back(std::stoi(payload.substr(1)));
+    }
+    EXPECT_EQ(readFromCharlie, fromCharlie);
+    EXPECT_TRUE(std::is_sorted(readFromBravo.begin(), readFromBravo.end()));
+    EXPECT_TRUE(std::adjacent_find(readFromBravo.begin(), readFromBravo.end()) ==
+                readFromBravo.end());
+    // The flood outran the program: otherwise nothing above was put to the test.
+    EXPECT_LT(readFromBravo.size(), std::size_t{FLOOD_MS * BRAVO_PER_MS * 2});
 }
 
 enum class Withheld { Threads, EventFds };

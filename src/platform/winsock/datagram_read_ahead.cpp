@@ -1,5 +1,7 @@
 #include "platform/winsock/datagram_read_ahead.h"
 
+#include <linux/sock_diag.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -25,12 +27,34 @@ void DatagramReadAhead::fill()
         header.msg_control = controls[index].data();
         header.msg_controllen = CONTROL_SIZE;
     }
+    levelKnown = false;
     int received = recvmmsg(fd, messages.data(), BATCH, MSG_DONTWAIT, nullptr);
     count = received < 0 ? 0 : received;
     next = 0;
     lastLookDrained = count < BATCH;
     for (int index = 0; index < count; ++index)
         readDetails(index);
+}
+
+bool DatagramReadAhead::socketOverflowing()
+{
+    if (overflowing && levelKnown)
+        return true;
+    levelKnown = true;
+    std::array<std::uint32_t, SK_MEMINFO_VARS> memory{};
+    socklen_t length = sizeof(memory);
+    if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, memory.data(), &length) != 0 ||
+        length <= SK_MEMINFO_RCVBUF * sizeof(memory[0])) {
+        overflowing = false;
+        return false;
+    }
+    std::uint32_t taken = memory[SK_MEMINFO_RMEM_ALLOC];
+    std::uint32_t size = memory[SK_MEMINFO_RCVBUF];
+    if (taken >= size / 2)
+        overflowing = true;
+    else if (taken < size / 4)
+        overflowing = false;
+    return overflowing;
 }
 
 void DatagramReadAhead::noteReadiness(bool waiting, const timespec& checkBegan)

@@ -32,6 +32,15 @@ public:
     // keep accepts, in their order.
     void keepOnly(const std::function<bool(unsigned interfaceIndex)>& accepts);
 
+    int socket() const { return fd; }
+    // Whether the socket's kernel buffer is on its way to overflowing, by the kernel's own count:
+    // from when it is half full until it is down to a quarter, so that what is dropped for it
+    // clears the backlog, and datagrams that arrive meanwhile do not wait behind most of a full
+    // buffer. Half of it is some 20 ms of a flood: a reading thread that waits that long for a
+    // processor on a busy machine still comes in time, and a burst of one sender of that much
+    // beyond what is kept is still read whole. Asked of the kernel each time until it holds,
+    // then once for each look.
+    bool socketOverflowing();
     bool empty() const { return next == count; }
     // Whether the last look found the socket emptied: then everything queued on it since
     // arrived after emptySince (the kernel's arrival stamps and this are CLOCK_REALTIME).
@@ -40,6 +49,7 @@ public:
 
     // About the first held datagram; only while one is held.
     const timespec& arrival() const { return held[next].arrival; }
+    std::uint32_t senderAddress() const { return held[next].sender.sin_addr.s_addr; }
     unsigned interfaceIndex() const { return held[next].interfaceIndex; }
     int length() const { return held[next].length; }
 
@@ -76,5 +86,7 @@ private:
     int count = 0;
     int next = 0;
     bool lastLookDrained = true;
+    bool levelKnown = false;
+    bool overflowing = false;
     timespec lookBegan{};
 };

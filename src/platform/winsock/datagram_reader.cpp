@@ -27,9 +27,22 @@ constexpr auto KEPT_DISPATCH_TIME = std::chrono::milliseconds(6);
 // Before the program's pace is known, and the least kept whatever it is: a few looks' worth.
 constexpr std::size_t FIRST_KEPT_LIMIT = 1024;
 constexpr std::size_t FEWEST_KEPT = 128;
+// The most kept whatever the pace. The pace is measured over a quarter of what is kept, and a
+// quarter of small malformed datagrams goes by many times faster than one of chat lines: after
+// such a quarter 3,600 were kept, and the chat lines behind them took the program 57 ms.
+constexpr std::size_t MOST_KEPT = FIRST_KEPT_LIMIT;
 // What the datagrams kept may take up in memory, whatever their count.
 constexpr std::size_t HELD_BYTES = std::size_t{512} << 10;
 constexpr std::size_t LONGEST_DATAGRAM = 65507;
+
+// While what the reading thread keeps is full, how often it turns to the sockets again: half of
+// a socket's buffer is some 20 ms of a flood, and a look that finds one filling beyond that makes
+// room in it.
+constexpr auto FULL_LOOK_INTERVAL = std::chrono::milliseconds(1);
+// A sender with fewer datagrams than this among those kept is not the one that fills them: what
+// it sends is kept beyond the bound on their count (not beyond the bound on their bytes), so that
+// a flood from one host neither delays nor loses another host's request.
+constexpr std::size_t FEW_FROM_ONE_SENDER = 8;
 
 // Kept datagrams beyond what one look takes: the program has not caught up with the reading
 // thread.
@@ -133,6 +146,8 @@ int DatagramReader::receive(char* buffer, int size, std::uint32_t* fromAddress,
     kept.pop_front();
     ++taken;
     keptBytes -= costOf(datagram.bytes.size());
+    if (auto from = keptFrom.find(datagram.address); from != keptFrom.end() && --from->second == 0)
+        keptFrom.erase(from);
     if (roomWanted && roomToRefill()) {
         roomWanted = false;
         roomMade.notify_one();
@@ -384,8 +399,15 @@ bool DatagramReader::awaitRoom()
         return !stopping;
     auto filled = std::chrono::steady_clock::now();
     std::size_t takenBefore = taken;
-    roomWanted = true;
-    roomMade.wait(lock, [this] { return stopping || roomToRefill(); });
+    for (;;) {
+        roomWanted = true;
+        if (roomMade.wait_for(lock, FULL_LOOK_INTERVAL,
+                              [this] { return stopping || roomToRefill(); }))
+            break;
+        lock.unlock();
+        takeArrivals(true);
+        lock.lock();
+    }
     roomWanted = false;
     learnPace(taken - takenBefore, std::chrono::steady_clock::now() - filled);
     return !stopping;
@@ -398,7 +420,7 @@ void DatagramReader::learnPace(std::size_t count, std::chrono::steady_clock::dur
     if (time <= std::chrono::steady_clock::duration::zero())
         return;
     double perKeptTime = static_cast<double>(count) * KEPT_DISPATCH_TIME / time;
-    keptLimit = std::max(FEWEST_KEPT, static_cast<std::size_t>(perKeptTime));
+    keptLimit = std::clamp(static_cast<std::size_t>(perKeptTime), FEWEST_KEPT, MOST_KEPT);
 }
 
 bool DatagramReader::roomToRefill() const
@@ -407,18 +429,49 @@ bool DatagramReader::roomToRefill() const
 }
 
 // Under a flood that the program keeps up with there is always more: the loop also ends when
-// the endpoint closes.
-void DatagramReader::takeArrivals()
+// the endpoint closes. With full set, what is kept is full and only a datagram from a sender
+// that has few kept finds room. A broadcast that finds none is dropped here rather than left at
+// its socket: left there, it would fill the kernel's buffer, and everything sent to this host
+// after it would wait behind that backlog in the merge by arrival until the host's own socket
+// overflowed too. A presence is repeated on every tick; an info request or a chat line is not.
+// What is sent to this host waits at its socket for room, unless that socket is about to
+// overflow: the kernel would then drop whatever arrived next, another host's request among it,
+// and the datagrams of the senders that fill what is kept are dropped here instead.
+void DatagramReader::takeArrivals(bool full)
 {
     for (DatagramReadAhead* source = sources->earliest(); source; source = sources->earliest()) {
+        bool sentHere = source->socket() == sources->sockets().front();
         std::size_t cost = costOf(static_cast<std::size_t>(source->length()));
+        Fate fate;
         {
             std::lock_guard lock(mutex);
-            if (stopping || kept.size() >= keptLimit || keptBytes + cost > HELD_BYTES)
+            if (stopping)
                 return;
+            fate = fateOf(cost, source->senderAddress(), sentHere, full);
         }
-        keep();
+        if (fate == Fate::Keep)
+            keep();
+        else if (fate == Fate::Drop || source->socketOverflowing())
+            source->drop();
+        else
+            return;
     }
+}
+
+// Broadcasts are kept only while a quarter of what may be kept is left over: what is sent to
+// this host then has the room that the program makes, once it has fallen behind, to itself.
+DatagramReader::Fate DatagramReader::fateOf(std::size_t cost, std::uint32_t sender, bool sentHere,
+                                            bool full) const
+{
+    std::size_t limit = sentHere ? keptLimit : keptLimit - keptLimit / 4;
+    std::size_t bytes = sentHere ? HELD_BYTES : HELD_BYTES - HELD_BYTES / 4;
+    if (!full && kept.size() < limit && keptBytes + cost <= bytes)
+        return Fate::Keep;
+    auto from = keptFrom.find(sender);
+    bool fewFromSender = from == keptFrom.end() || from->second < FEW_FROM_ONE_SENDER;
+    if (fewFromSender && keptBytes + cost <= HELD_BYTES)
+        return Fate::Keep;
+    return sentHere ? Fate::Wait : Fate::Drop;
 }
 
 void DatagramReader::keep()
@@ -429,6 +482,7 @@ void DatagramReader::keep()
                 &datagram.port);
     std::lock_guard lock(mutex);
     keptBytes += costOf(datagram.bytes.size());
+    ++keptFrom[datagram.address];
     kept.push_back(std::move(datagram));
     announceIfKept();
 }

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class DatagramSources;
@@ -80,7 +81,7 @@ private:
     void readWhileBehind();
     bool awaitRoom();
     void learnPace(std::size_t count, std::chrono::steady_clock::duration time);
-    void takeArrivals();
+    void takeArrivals(bool full = false);
     void keep();
     bool programBehind();
     void handBack();
@@ -88,6 +89,8 @@ private:
     // Under mutex.
     void announceIfKept();
     bool roomToRefill() const;
+    enum class Fate { Keep, Wait, Drop };
+    Fate fateOf(std::size_t cost, std::uint32_t sender, bool sentHere, bool full) const;
 
     // Used by whichever side holds the sockets: the GUI thread, or the reading thread while
     // readingThreadHolds.
@@ -109,6 +112,8 @@ private:
     std::condition_variable roomMade;
     std::deque<Datagram> kept;
     std::size_t keptBytes = 0;
+    // How many of the kept datagrams each sender sent.
+    std::unordered_map<std::uint32_t, std::size_t> keptFrom;
     // How many the reading thread keeps before it waits for the program, from the program's pace.
     std::size_t keptLimit;
     // Kept datagrams the program has taken, ever.

@@ -14,8 +14,9 @@ namespace {
 
 // The kernel's default buffer holds about a millisecond of a flood: whenever the reading thread
 // waits that long for a processor, datagrams are lost. The kernel grants at most its
-// net.core.rmem_max.
-constexpr int RECEIVE_BUFFER_BYTES = 1 << 20;
+// net.core.rmem_max, and doubles what it grants. Once the buffer is half full the reading thread
+// drops a flood's own datagrams, so that half holds what the whole of a 1 MiB request did.
+constexpr int RECEIVE_BUFFER_BYTES = 2 << 20;
 
 int openSocket()
 {
