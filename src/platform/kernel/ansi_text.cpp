@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -321,11 +322,20 @@ int CodePage::doubleByteCut(const char* text, int length, int maxBytes) const
     return position;
 }
 
-// Looking at the environment costs less than any conversion, so it is looked at on each use;
-// the program never changes its environment, so the code page stays the same all its run.
+// Every text conversion asks for the code page, and working it out from the locale's name costs
+// more than many of those conversions, so each thread keeps the last answer with the name it came
+// from. The environment is still read on each use (comparing a name is cheap), so a change of the
+// locale's variables, which only tests make, is seen at the next conversion.
 CodePage ansiCodePage()
 {
-    return CodePage(codePageOfLocale(localeOfCharacters()));
+    thread_local std::string cachedLocale;
+    thread_local std::optional<CodePage> cached;
+    const char* locale = localeOfCharacters();
+    if (!cached || cachedLocale != locale) {
+        cached.emplace(codePageOfLocale(locale));
+        cachedLocale = locale;
+    }
+    return *cached;
 }
 
 QString ansiToQString(const char* text)
