@@ -92,8 +92,15 @@ build_sanitizer_tree() {
     BUILD_DIR=$sanitize_dir "${lowest[@]}" "$root/scripts/sanitize_build.sh" >"$sanitize_log" 2>&1
 }
 
+# The ordinary build compiles through a compiler cache of its own folder, from which the test of
+# try-lan.sh then takes the program's files for its build of the program alone (the same files
+# with the same flags, in a folder of the build) instead of compiling them a second time. Paths
+# inside the build folder count from the folder compiled in, so that both builds ask alike.
+compiler_cache=(CCACHE_DIR="$build_dir/compiler-cache" CCACHE_BASEDIR="$build_dir"
+                CCACHE_NOHASHDIR=true CCACHE_DEPEND=true CCACHE_SLOPPINESS=locale)
 ordinary_built=true
-BUILD_DIR=$build_dir "$root/scripts/build.sh" || ordinary_built=false
+env "${compiler_cache[@]}" BUILD_DIR="$build_dir" "$root/scripts/build.sh" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache || ordinary_built=false
 build_sanitizer_tree &
 sanitize_build=$!
 if $ordinary_built; then

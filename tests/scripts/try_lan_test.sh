@@ -43,10 +43,17 @@ for _ in $(seq 100); do
 done
 display=:$(head -n 1 "$work/display")
 
+# The script builds the program as the README has it; where the build folder was compiled
+# through its compiler cache (scripts/test.sh), that build reads the same files from it.
+compiler_cache=()
+if [ -d "$build_dir/compiler-cache" ]; then
+    compiler_cache=(CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="$build_dir/compiler-cache"
+                    CCACHE_BASEDIR="$build_dir" CCACHE_NOHASHDIR=true CCACHE_DEPEND=true CCACHE_SLOPPINESS=locale)
+fi
 program=$build_dir/try-lan-program/src/quillmere
 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" DISPLAY="$display" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" BUILD_DIR="$build_dir/try-lan-program" \
-    "$source_dir/scripts/try-lan.sh" >"$work/try-lan.log" 2>&1 &
+    "${compiler_cache[@]}" "$source_dir/scripts/try-lan.sh" >"$work/try-lan.log" 2>&1 &
 script=$!
 
 # The copies, once the script has built the program and started them.
