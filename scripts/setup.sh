@@ -11,7 +11,7 @@ run_packages=(libqt6widgets6 qt6-wayland pulseaudio-utils libcanberra-pulse soun
 package_packages=(dpkg-dev file)
 test_packages=(googletest libgtest-dev iproute2 util-linux procps python3 xvfb icewm xdotool
                x11-utils x11-apps x11-xserver-utils imagemagick pulseaudio pulseaudio-utils sox clang clang-format
-               black flake8
+               black flake8 lld ccache
                libclang-rt-14-dev lintian debootstrap desktop-file-utils
                dbus python3-dbus python3-gi librsvg2-bin fonts-dejavu-core tshark weston
                at-spi2-core python3-pyatspi orca gir1.2-gtk-3.0

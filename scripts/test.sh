@@ -81,21 +81,29 @@ for check in check-format.sh check-python.sh; do
     fi
 done
 
-# The sanitizer build compiles while the ordinary suite runs, whose desktop scenarios wait at a
-# person's pace and leave much of the processors' time unused. The compiler gets only what the
-# tests leave (the idle scheduling class, or the lowest niceness where that cannot be had), so
-# that a scenario has a processor whenever it wants one. Its output is kept and shown after the
-# ordinary suite's.
+# The sanitizer build compiles while the ordinary build and then its suite run, whose desktop
+# scenarios wait at a person's pace and leave much of the processors' time unused, as do the
+# ordinary build's last steps, which compile one file at a time. The compiler gets only what the
+# ordinary build and the tests leave (the idle scheduling class, or the lowest niceness where
+# that cannot be had), so that a scenario has a processor whenever it wants one. Its output is
+# kept and shown after the ordinary suite's.
 build_sanitizer_tree() {
     local lowest=(chrt --idle 0)
     "${lowest[@]}" true 2>/dev/null || lowest=(nice -n 19)
     BUILD_DIR=$sanitize_dir "${lowest[@]}" "$root/scripts/sanitize_build.sh" >"$sanitize_log" 2>&1
 }
 
-ordinary_built=true
-BUILD_DIR=$build_dir "$root/scripts/build.sh" || ordinary_built=false
+# The ordinary build compiles through a compiler cache of its own folder, from which the test of
+# try-lan.sh then takes the program's files for its build of the program alone (the same files
+# with the same flags, in a folder of the build) instead of compiling them a second time. Paths
+# inside the build folder count from the folder compiled in, so that both builds ask alike.
+compiler_cache=(CCACHE_DIR="$build_dir/compiler-cache" CCACHE_BASEDIR="$build_dir"
+                CCACHE_NOHASHDIR=true CCACHE_DEPEND=true CCACHE_SLOPPINESS=locale)
 build_sanitizer_tree &
 sanitize_build=$!
+ordinary_built=true
+env "${compiler_cache[@]}" BUILD_DIR="$build_dir" "$root/scripts/build.sh" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache || ordinary_built=false
 if $ordinary_built; then
     run_suite "$build_dir"
 else

@@ -33,20 +33,33 @@ python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])'
     "$work/run/pulse/native"
 socket=$work/run/pulse/native
 
+# The server takes its number while no test desktop chooses one (their lock, which the test
+# stage's display numbers take), so that none starts a server on the same number at the same
+# moment and removes this one's socket file, by which the copies in their namespaces reach it.
+exec 4>/tmp/quillmere-test-displays.lock
+flock 4
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 4>&- &
 server=$!
 exec 3>&-
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
     sleep 0.1
 done
+exec 4>&-
 display=:$(head -n 1 "$work/display")
 
+# The script builds the program as the README has it; where the build folder was compiled
+# through its compiler cache (scripts/test.sh), that build reads the same files from it.
+compiler_cache=()
+if [ -d "$build_dir/compiler-cache" ]; then
+    compiler_cache=(CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="$build_dir/compiler-cache"
+                    CCACHE_BASEDIR="$build_dir" CCACHE_NOHASHDIR=true CCACHE_DEPEND=true CCACHE_SLOPPINESS=locale)
+fi
 program=$build_dir/try-lan-program/src/quillmere
 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" DISPLAY="$display" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" BUILD_DIR="$build_dir/try-lan-program" \
-    "$source_dir/scripts/try-lan.sh" >"$work/try-lan.log" 2>&1 &
+    "${compiler_cache[@]}" "$source_dir/scripts/try-lan.sh" >"$work/try-lan.log" 2>&1 &
 script=$!
 
 # The copies, once the script has built the program and started them.
