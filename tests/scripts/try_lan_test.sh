@@ -33,45 +33,21 @@ python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])'
     "$work/run/pulse/native"
 socket=$work/run/pulse/native
 
-# The server takes a number of its own, above those of the test desktops (120 to 919) and far
-# from the lowest free ones that servers started with -displayfd take, while no test desktop
-# chooses one (their lock). A server started with -displayfd leaves no lock file and may, when
-# two start at once, leave a number's server without its socket file, by which the copies in
-# their namespaces reach it; clients in this namespace never notice, as they use the abstract
-# socket.
-held() {
-    local number=$1 holder
-    holder=$(tr -d ' ' <"/tmp/.X$number-lock" 2>/dev/null) &&
-        [ -n "$holder" ] && kill -0 "$holder" 2>/dev/null && return 0
-    listening "@/tmp/.X11-unix/X$number" || listening "/tmp/.X11-unix/X$number"
-}
-listening() {
-    grep -q " $1\$" /proc/net/unix
-}
+# The server takes its number while no test desktop chooses one (their lock, which the test
+# stage's display numbers take), so that none starts a server on the same number at the same
+# moment and removes this one's socket file, by which the copies in their namespaces reach it.
 exec 4>/tmp/quillmere-test-displays.lock
 flock 4
-for number in $(seq 920 999); do
-    held "$number" && continue
-    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 4>&- &
-    server=$!
-    for _ in $(seq 100); do
-        listening "/tmp/.X11-unix/X$number" && break
-        kill -0 "$server" 2>/dev/null || break
-        sleep 0.1
-    done
-    if listening "/tmp/.X11-unix/X$number" && kill -0 "$server" 2>/dev/null; then
-        display=:$number
-        break
-    fi
-    kill "$server" 2>/dev/null || true
-    server=
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 4>&- &
+server=$!
+exec 3>&-
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
 done
 exec 4>&-
-if [ -z "$server" ]; then
-    echo "FAILED: no X server could be started on a free number:"
-    cat "$work/xvfb.log"
-    exit 1
-fi
+display=:$(head -n 1 "$work/display")
 
 # The script builds the program as the README has it; where the build folder was compiled
 # through its compiler cache (scripts/test.sh), that build reads the same files from it.

@@ -78,6 +78,7 @@ QApplication& qtApplication()
     static QApplication* application = [] {
         requireDisplay();
         auto* made = new ProgramApplication(argc, qtArguments().data());
+        endDisplayCheck();
         watchKeyboardLosses();
         // Windows come and go through DestroyWindow; closing the last one ends nothing.
         made->setQuitOnLastWindowClosed(false);

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int NO_DISPLAY = 1;
 
+// The connection that found the X display reachable, held until Qt has made its own.
+xcb_connection_t* probe = nullptr;
+
 bool isSet(const char* name)
 {
     const char* value = std::getenv(name);
@@ -61,10 +64,14 @@ void requireX()
     if (display == nullptr)
         display = std::getenv("DISPLAY");
     xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool reached = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (!reached)
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
         endWith("cannot open the display \"" + std::string(display) + "\"");
+    }
+    // An X server whose last client leaves resets itself and refuses the clients that come
+    // meanwhile: were this connection the server's only one and let go before Qt's own is
+    // made, Qt could meet the reset and abort.
+    probe = connection;
 }
 
 // Qt finds platforms in the "platforms" folder of each plugin folder it is told of and of its
@@ -139,4 +146,11 @@ void requireDisplay()
         requireX();
     else if (platform.starts_with("wayland"))
         requireWayland();
+}
+
+void endDisplayCheck()
+{
+    if (probe != nullptr)
+        xcb_disconnect(probe);
+    probe = nullptr;
 }

@@ -8,3 +8,6 @@
 // process with status 1 and one line on standard error when the X display or the Wayland
 // compositor to show on cannot be reached, or Qt's Wayland platform is not installed.
 void requireDisplay();
+
+// Lets go of what requireDisplay held of the desktop, once Qt holds its own connection to it.
+void endDisplayCheck();
