@@ -79,8 +79,12 @@ def private_environment():
 
 def start_display(environment):
     read_end, write_end = os.pipe()
+    # No window manager keeps this server company, and the short-lived clients of the test
+    # (xdotool) come and go before and beside the program: without -noreset the server resets
+    # whenever its last client leaves and refuses whoever connects meanwhile.
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp"]
+        + ["-screen", "0", "1024x768x24"],
         pass_fds=(write_end,),
         env=environment,
         stdout=subprocess.DEVNULL,
