@@ -280,6 +280,13 @@ def window_titled(app, title):
     return None
 
 
+def window_of(node):
+    """The title of the window that holds the node."""
+    while node is not None and node.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG):
+        node = node.parent
+    return node.name if node is not None else None
+
+
 def named(window, name):
     return [node for node in descendants(window) if node.name == name]
 
@@ -348,10 +355,14 @@ def main():
         if event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
             notifications.append(event.source.name)
 
+    # The hosts window's events only: the chat history's own selection of a line that came in
+    # may reach this listener late on a loaded machine, and is no move the flashing made.
     def on_move(event):
         try:
             if event.host_application.name == "quillmere":
-                moves.append(event.type)
+                window = window_of(event.source)
+                if window == "Net Hosts":
+                    moves.append(f"{event.type} of {event.source.name!r}")
         except Exception:
             pass
 
