@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/user/icon_handle.h"
@@ -139,12 +140,16 @@ TEST_F(ControlsTest, ListViewWithRedrawOffPaintsNothingUntilRedrawIsOnThenOnce)
     EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), 501);
 }
 
-// A flood of posted messages, each handled with a change to the window, as the chat lines of a
-// datagram flood: the window is painted while they keep coming, but not on every one of Qt's
-// turns, and what changed last is painted once they stop.
-TEST_F(ControlsTest, WhileMessagesKeepComingAWindowIsPaintedAFewTimesASecond)
+constexpr UINT WM_FLOOD_LINE = WM_USER + 10;
+constexpr UINT WM_FLOOD_END = WM_USER + 11;
+constexpr auto FLOOD_LENGTH = std::chrono::milliseconds(600);
+
+// Runs the flood on a shown window, each message handled with a change to the window: the window
+// is painted while the messages keep coming, but at most about ten times a second, and what
+// changed last is painted once they stop.
+void expectAFewPaintsASecondUnder(const std::function<void(HWND, QWidget*)>& flood,
+                                  const char* tooMany)
 {
-    constexpr UINT WM_TEST = WM_USER + 10;
     HWND window = makeRecordingWindow();
     ShowWindow(window, SW_SHOW);
     QWidget* widget = widgetOf(window);
@@ -153,16 +158,7 @@ TEST_F(ControlsTest, WhileMessagesKeepComingAWindowIsPaintedAFewTimesASecond)
     PaintCount paints(widget);
 
     const auto start = std::chrono::steady_clock::now();
-    const auto floodTime = std::chrono::milliseconds(600);
-    PostMessageA(window, WM_TEST, 0, 0);
-    MSG message;
-    while (std::chrono::steady_clock::now() - start < floodTime) {
-        ASSERT_GT(GetMessageA(&message, nullptr, 0, 0), 0);
-        PostMessageA(window, WM_TEST, 0, 0);
-        DispatchMessageA(&message);
-        widget->update();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    flood(window, widget);
     const auto flooded = std::chrono::steady_clock::now() - start;
     const int duringFlood = paints.count();
     runQueued();
@@ -170,9 +166,55 @@ TEST_F(ControlsTest, WhileMessagesKeepComingAWindowIsPaintedAFewTimesASecond)
     runLoopFor(50);
 
     EXPECT_GE(duringFlood, 1) << "nothing was painted while the messages came";
-    EXPECT_LE(duringFlood, flooded / std::chrono::milliseconds(100) + 2)
-        << "painted on every turn of Qt's events";
+    EXPECT_LE(duringFlood, flooded / std::chrono::milliseconds(100) + 2) << tooMany;
     EXPECT_GT(paints.count(), duringFlood) << "the last change was not painted after the flood";
+}
+
+// A flood of posted messages, as the chat lines of a datagram flood: one always waits.
+TEST_F(ControlsTest, WhileMessagesKeepComingAWindowIsPaintedAFewTimesASecond)
+{
+    expectAFewPaintsASecondUnder(
+        [](HWND window, QWidget* widget) {
+            const auto start = std::chrono::steady_clock::now();
+            PostMessageA(window, WM_FLOOD_LINE, 0, 0);
+            MSG message;
+            while (std::chrono::steady_clock::now() - start < FLOOD_LENGTH) {
+                ASSERT_GT(GetMessageA(&message, nullptr, 0, 0), 0);
+                PostMessageA(window, WM_FLOOD_LINE, 0, 0);
+                DispatchMessageA(&message);
+                widget->update();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        },
+        "painted on every turn of Qt's events");
+}
+
+// The same flood in batches, as the reading thread hands datagrams over: the queue runs dry
+// between two batches, and a paint at each such moment would wait for the display as often.
+TEST_F(ControlsTest, WhileBatchesOfMessagesKeepComingAWindowIsPaintedAFewTimesASecond)
+{
+    expectAFewPaintsASecondUnder(
+        [](HWND window, QWidget* widget) {
+            const auto start = std::chrono::steady_clock::now();
+            std::thread poster([&] {
+                while (std::chrono::steady_clock::now() - start < FLOOD_LENGTH) {
+                    for (int i = 0; i < 3; ++i)
+                        PostMessageA(window, WM_FLOOD_LINE, 0, 0);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                PostMessageA(window, WM_FLOOD_END, 0, 0);
+            });
+            int handled = 0;
+            MSG message;
+            while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != WM_FLOOD_END) {
+                DispatchMessageA(&message);
+                widget->update();
+                ++handled;
+            }
+            poster.join();
+            EXPECT_GT(handled, 100) << "too few batches to tell";
+        },
+        "painted whenever the queue ran dry");
 }
 
 TEST_F(ControlsTest, ModuleIconIsDrawnFromItsPaletteAndMask)

@@ -48,6 +48,8 @@ struct QueueState {
     std::deque<std::shared_ptr<SentMessage>> sent;
     bool quitPending = false;
     int quitCode = 0;
+    // When the last posted message was taken: paints wait for a queue that has been dry a moment.
+    std::chrono::steady_clock::time_point lastTaken{};
     std::atomic<bool> wakePending{false};
     // How each open modal wait is ended, the innermost last.
     std::vector<std::function<void()>> modalEnds;
@@ -64,6 +66,7 @@ QEvent::Type wakeEvent()
 
 void markExiting();
 bool messagesWaiting();
+std::chrono::steady_clock::time_point lastMessageTaken();
 
 // Made on first use by any thread, possibly during static initialisation, and never
 // destroyed, so that threads still sending while the process exits find it intact. The pump
@@ -78,7 +81,7 @@ QueueState& queueState()
     if (state->pump.load() == nullptr && onGuiThread()) {
         qtApplication();
         state->pump.store(new MessagePump);
-        paintAfterPostedMessages(messagesWaiting);
+        paintAfterPostedMessages(messagesWaiting, lastMessageTaken);
     }
     return *state;
 }
@@ -98,6 +101,13 @@ bool messagesWaiting()
     return !state.posted.empty() || !state.sent.empty();
 }
 
+std::chrono::steady_clock::time_point lastMessageTaken()
+{
+    QueueState& state = queueState();
+    std::lock_guard lock(state.mutex);
+    return state.lastTaken;
+}
+
 bool passesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax)
 {
     if (window != nullptr && !isWindowOrDescendant(window, message.hwnd))
@@ -113,6 +123,7 @@ bool takePosted(QueueState& state, HWND window, UINT filterMin, UINT filterMax, 
         if (passesFilter(*it, window, filterMin, filterMax)) {
             *message = *it;
             state.posted.erase(it);
+            state.lastTaken = std::chrono::steady_clock::now();
             return true;
         }
     }

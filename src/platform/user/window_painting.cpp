@@ -19,14 +19,39 @@ namespace {
 // Ten paints a second still show a conversation as it goes.
 constexpr auto LONGEST_PAINT_WAIT = std::chrono::milliseconds(100);
 
+// How long the queue must have stayed dry before what was held is painted. Under a flood the
+// queue runs dry for a moment between every two batches of datagrams that the reading thread
+// hands over, and every paint of a window whose last paint the server may still be reading waits
+// for a round trip to the display (Qt's shared-memory image is not drawn into meanwhile):
+// painting at each such moment had twenty chat windows wait for some two hundred round trips in
+// a flood's first 400 ms, and an info request behind them for 300 ms. A flood's batches come
+// within a few milliseconds of each other; a chat line shown 20 ms later looks no later.
+constexpr auto QUIET_BEFORE_PAINT = std::chrono::milliseconds(20);
+
 class PaintOrder : public QObject {
 public:
-    explicit PaintOrder(std::function<bool()> messagesWaiting)
-        : messagesWaiting(std::move(messagesWaiting))
+    PaintOrder(std::function<bool()> messagesWaiting,
+               std::function<std::chrono::steady_clock::time_point()> lastMessageTaken)
+        : messagesWaiting(std::move(messagesWaiting)), lastMessageTaken(std::move(lastMessageTaken))
     {
         deadline.setSingleShot(true);
         connect(&deadline, &QTimer::timeout, this, [this] { paintHeld(); });
+        quiet.setSingleShot(true);
+        connect(&quiet, &QTimer::timeout, this, [this] { paintHeldOnceQuiet(); });
         qApp->installEventFilter(this);
+    }
+
+    // The queue has run dry: what was held is painted once it has stayed so for a moment.
+    void paintHeldOnceQuiet()
+    {
+        if (held.empty() || messagesWaiting())
+            return;
+        auto quietFor = std::chrono::steady_clock::now() - lastMessageTaken();
+        if (quietFor >= QUIET_BEFORE_PAINT)
+            paintHeld();
+        else if (!quiet.isActive())
+            quiet.start(
+                std::chrono::ceil<std::chrono::milliseconds>(QUIET_BEFORE_PAINT - quietFor));
     }
 
     void paintHeld()
@@ -53,8 +78,10 @@ protected:
     {
         if (event->type() != QEvent::UpdateRequest || releasing || !target->isWidgetType())
             return false;
-        auto waited = std::chrono::steady_clock::now() - lastPaint;
-        if (!messagesWaiting() || waited >= LONGEST_PAINT_WAIT) {
+        auto now = std::chrono::steady_clock::now();
+        auto waited = now - lastPaint;
+        bool quietQueue = !messagesWaiting() && now - lastMessageTaken() >= QUIET_BEFORE_PAINT;
+        if (quietQueue || waited >= LONGEST_PAINT_WAIT) {
             paintHeld();
             lastPaint = std::chrono::steady_clock::now();
             return false;
@@ -65,14 +92,17 @@ protected:
         if (!deadline.isActive())
             deadline.start(
                 std::chrono::ceil<std::chrono::milliseconds>(LONGEST_PAINT_WAIT - waited));
+        paintHeldOnceQuiet();
         return true;
     }
 
 private:
     std::function<bool()> messagesWaiting;
+    std::function<std::chrono::steady_clock::time_point()> lastMessageTaken;
     std::vector<QPointer<QWidget>> held;
     std::chrono::steady_clock::time_point lastPaint{};
     QTimer deadline;
+    QTimer quiet;
     bool releasing = false;
 };
 
@@ -81,13 +111,15 @@ PaintOrder* order = nullptr;
 
 } // namespace
 
-void paintAfterPostedMessages(std::function<bool()> messagesWaiting)
+void paintAfterPostedMessages(
+    std::function<bool()> messagesWaiting,
+    std::function<std::chrono::steady_clock::time_point()> lastMessageTaken)
 {
-    order = new PaintOrder(std::move(messagesWaiting));
+    order = new PaintOrder(std::move(messagesWaiting), std::move(lastMessageTaken));
 }
 
 void paintHeldWindows()
 {
     if (order)
-        order->paintHeld();
+        order->paintHeldOnceQuiet();
 }

@@ -1,5 +1,7 @@
 #include "platform/x11/keyboard_losses.h"
 
+#include "platform/x11/window_manager.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
@@ -81,7 +83,7 @@ bool keyboardLostSinceMapped(QWidget* widget)
 {
     if (watch == nullptr || !onX11Display() || widget->windowHandle() == nullptr)
         return true;
-    const auto found = watch->mappedAt.find(static_cast<xcb_window_t>(widget->winId()));
+    const auto found = watch->mappedAt.find(static_cast<xcb_window_t>(topLevelXWindow(widget)));
     if (found == watch->mappedAt.end())
         return false;
     return watch->lastLoss > found->second;

@@ -163,12 +163,21 @@ private:
 
 } // namespace
 
+unsigned long topLevelXWindow(QWidget* widget)
+{
+    // createWinId() makes a top level's window as create() does (protected there), without the
+    // attribute that winId() sets.
+    if (widget->windowHandle() == nullptr || !widget->testAttribute(Qt::WA_WState_Created))
+        widget->createWinId();
+    return widget->windowHandle()->winId();
+}
+
 void keepOutOfTaskbar(QWidget* widget)
 {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr)
         return;
-    const auto window = static_cast<xcb_window_t>(widget->winId());
+    const auto window = static_cast<xcb_window_t>(topLevelXWindow(widget));
     const Atoms& names = atomsOf(connection);
     std::vector<xcb_atom_t> states =
         propertyWords(connection, window, names.state, XCB_ATOM_ATOM, MAX_STATE_COUNT);
@@ -187,7 +196,7 @@ void withholdResizing(QWidget* widget)
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr)
         return;
-    const auto window = static_cast<xcb_window_t>(widget->winId());
+    const auto window = static_cast<xcb_window_t>(topLevelXWindow(widget));
     const xcb_atom_t motif = atomsOf(connection).motifHints;
     uint32_t hints[MOTIF_HINT_COUNT] = {};
     const std::vector<uint32_t> given =
@@ -211,7 +220,7 @@ void withholdResizing(QWidget* widget)
 void showWithoutActivation(QWidget* widget, bool fixedSize)
 {
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
-    widget->winId();
+    topLevelXWindow(widget);
     QWindow* window = widget->windowHandle();
     window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     // By then the window manager has decided about the keyboard. Qt writes all of its hints
@@ -226,7 +235,7 @@ void showWithoutActivation(QWidget* widget, bool fixedSize)
 
 void whenExposed(QWidget* widget, std::function<void()> action)
 {
-    widget->winId();
+    topLevelXWindow(widget);
     QWindow* window = widget->windowHandle();
     if (window->isExposed())
         action();
@@ -249,7 +258,7 @@ void demandAttention(QWidget* widget)
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = static_cast<xcb_window_t>(widget->winId());
+    message.window = static_cast<xcb_window_t>(topLevelXWindow(widget));
     const Atoms& names = atomsOf(connection);
     message.type = names.state;
     message.data.data32[0] = ADD;
@@ -384,7 +393,7 @@ std::optional<QPoint> clientOriginOnDisplay(QWidget* widget)
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || widget->windowHandle() == nullptr)
         return std::nullopt;
-    const auto window = static_cast<xcb_window_t>(widget->winId());
+    const auto window = static_cast<xcb_window_t>(topLevelXWindow(widget));
     KnownPlace& place = knownPlace(connection, window);
     if (!place.clientOrigin)
         place.clientOrigin = readClientOrigin(connection, window);
@@ -400,7 +409,7 @@ std::optional<QMargins> frameExtentsOnDisplay(QWidget* widget)
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || widget->windowHandle() == nullptr)
         return std::nullopt;
-    const auto window = static_cast<xcb_window_t>(widget->winId());
+    const auto window = static_cast<xcb_window_t>(topLevelXWindow(widget));
     KnownPlace& place = knownPlace(connection, window);
     if (!place.extentsKnown) {
         place.extents = readFrameExtents(connection, window);
@@ -475,7 +484,7 @@ bool hasKeyboardOnDisplay(QWidget* widget)
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || widget->windowHandle() == nullptr)
         return widget->isActiveWindow();
-    return keyboardWindow(connection) == static_cast<xcb_window_t>(widget->winId());
+    return keyboardWindow(connection) == static_cast<xcb_window_t>(topLevelXWindow(widget));
 }
 
 bool awaitKeyboardOnDisplay(QWidget* widget, std::chrono::milliseconds limit)
@@ -483,7 +492,7 @@ bool awaitKeyboardOnDisplay(QWidget* widget, std::chrono::milliseconds limit)
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || widget->windowHandle() == nullptr)
         return widget->isActiveWindow();
-    const auto window = static_cast<xcb_window_t>(widget->winId());
+    const auto window = static_cast<xcb_window_t>(topLevelXWindow(widget));
     // The request for the activation may still wait in the connection's buffer.
     xcb_flush(connection);
     // Often enough for a menu opened after it not to keep a person waiting.

@@ -15,6 +15,12 @@
 
 class QWidget;
 
+// The X window of a top-level widget, made now if it has none yet. QWidget::winId() would do
+// the same but also mark the widget as wanting a native window, and Qt then gives every child
+// of a window whose owned window asks so a native window of its own: each move of such a
+// control waits for a round trip to the server.
+unsigned long topLevelXWindow(QWidget* widget);
+
 void keepOutOfTaskbar(QWidget* widget);
 
 // Takes resizing out of what the frame offers (the Motif hints' functions); the fixed size
