@@ -189,6 +189,33 @@ TEST_F(ControlsTest, WhileMessagesKeepComingAWindowIsPaintedAFewTimesASecond)
         "painted on every turn of Qt's events");
 }
 
+// Keys the user types are messages like the program's own, but what each changes is painted at
+// once, without the moment of quiet that the program's messages wait for: the second key comes
+// right after the first key's paint, when no wait for the last paint is due either.
+TEST_F(ControlsTest, WhatEachKeyChangesIsPaintedAtOnce)
+{
+    HWND window = makeRecordingWindow();
+    ShowWindow(window, SW_SHOW);
+    QWidget* widget = widgetOf(window);
+    ASSERT_NE(widget, nullptr);
+    runLoopFor(100);
+    // The loop above ends on a message of its own, which is not the user's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PaintCount paints(widget);
+
+    for (char key : {'a', 'b'}) {
+        PostMessageA(window, WM_CHAR, key, 0);
+        MSG message;
+        ASSERT_GT(GetMessageA(&message, nullptr, 0, 0), 0);
+        DispatchMessageA(&message);
+        widget->update();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    EXPECT_EQ(paints.count(), 2) << "a key's change waited to be painted";
+}
+
 // The same flood in batches, as the reading thread hands datagrams over: the queue runs dry
 // between two batches, and a paint at each such moment would wait for the display as often.
 TEST_F(ControlsTest, WhileBatchesOfMessagesKeepComingAWindowIsPaintedAFewTimesASecond)

@@ -108,6 +108,14 @@ std::chrono::steady_clock::time_point lastMessageTaken()
     return state.lastTaken;
 }
 
+// What the user types is shown at once: only the program's own messages (above all the notices
+// of datagrams) make paints wait for a quiet queue.
+bool isUserInput(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR ||
+        message == WM_CONTEXTMENU;
+}
+
 bool passesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax)
 {
     if (window != nullptr && !isWindowOrDescendant(window, message.hwnd))
@@ -123,7 +131,8 @@ bool takePosted(QueueState& state, HWND window, UINT filterMin, UINT filterMax, 
         if (passesFilter(*it, window, filterMin, filterMax)) {
             *message = *it;
             state.posted.erase(it);
-            state.lastTaken = std::chrono::steady_clock::now();
+            if (!isUserInput(message->message))
+                state.lastTaken = std::chrono::steady_clock::now();
             return true;
         }
     }
