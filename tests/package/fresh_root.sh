@@ -22,6 +22,9 @@ make_fresh_root() {
     ) 9>"$fresh_root_cache/base.lock"
     tar -C "$root" -xf "$fresh_root_base"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
+    # The root is thrown away after the test, so dpkg need not wait for each unpacked file to
+    # reach the disk (it otherwise spent a third of the packages' installation waiting).
+    echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/quillmere-test-unsafe-io"
     mount -t proc proc "$root/proc"
     mount --bind /dev "$root/dev"
 }
