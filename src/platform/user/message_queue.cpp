@@ -110,7 +110,7 @@ std::chrono::steady_clock::time_point lastMessageTaken()
 
 // What the user types is shown at once: only the program's own messages (above all the notices
 // of datagrams) make paints wait for a quiet queue.
-bool isUserInput(UINT message)
+bool isInputMessage(UINT message)
 {
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR ||
         message == WM_CONTEXTMENU;
@@ -131,7 +131,7 @@ bool takePosted(QueueState& state, HWND window, UINT filterMin, UINT filterMax, 
         if (passesFilter(*it, window, filterMin, filterMax)) {
             *message = *it;
             state.posted.erase(it);
-            if (!isUserInput(message->message))
+            if (!isInputMessage(message->message))
                 state.lastTaken = std::chrono::steady_clock::now();
             return true;
         }
