@@ -54,6 +54,25 @@ protected:
         withOpenMenu(delay, [](QMenu& shown) { shown.close(); });
     }
 
+    // Runs close once enough has come, or after a limit that only a failure reaches: a loaded
+    // machine may tick more slowly than a timer asks.
+    static void closeWhen(std::function<bool()> enough, std::function<void()> close)
+    {
+        constexpr auto LIMIT = std::chrono::seconds(10);
+        auto* look = new QTimer;
+        const auto start = std::chrono::steady_clock::now();
+        QObject::connect(look, &QTimer::timeout, [=] {
+            if (!enough() && std::chrono::steady_clock::now() - start < LIMIT)
+                return;
+            look->stop();
+            look->deleteLater();
+            close();
+        });
+        look->start(10);
+    }
+
+    static bool ticked(std::size_t times) { return receivedOf(WM_TIMER).size() >= times; }
+
     BOOL openMenu(UINT flags = TPM_LEFTALIGN, QPoint at = QPoint(200, 200))
     {
         return TrackPopupMenu(menu, flags, at.x(), at.y(), 0, owner, nullptr);
@@ -78,7 +97,8 @@ TEST_F(ModalWaitsTest, PostedMessageIsDispatchedWhileTheMenuIsOpen)
 TEST_F(ModalWaitsTest, TimerTicksGoOnWhileTheMenuIsOpen)
 {
     SetTimer(owner, 21, 20, nullptr);
-    closeMenuAfter(200);
+    closeWhen([] { return ticked(3); },
+              [] { withOpenMenu(0, [](QMenu& shown) { shown.close(); }); });
     openMenu();
     KillTimer(owner, 21);
 
@@ -159,10 +179,11 @@ TEST_F(ModalWaitsTest, MessageBoxKeepsDispatchingWhileItWaits)
 {
     SetTimer(owner, 21, 20, nullptr);
     QTimer::singleShot(30, [this] { PostMessageA(owner, WM_TEST, 1, 0); });
-    QTimer::singleShot(200, [] {
-        ASSERT_NE(openBox(), nullptr);
-        openBox()->button(QMessageBox::Ok)->click();
-    });
+    closeWhen([] { return ticked(3) && !receivedOf(WM_TEST).empty(); },
+              [] {
+                  ASSERT_NE(openBox(), nullptr);
+                  openBox()->button(QMessageBox::Ok)->click();
+              });
 
     EXPECT_EQ(MessageBoxA(nullptr, "Socket binding failed!", "Initialization Error",
                           MB_OK | MB_ICONERROR),
