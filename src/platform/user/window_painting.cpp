@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,14 +45,15 @@ public:
     // The queue has run dry: what was held is painted once it has stayed so for a moment.
     void paintHeldOnceQuiet()
     {
-        if (held.empty() || messagesWaiting())
+        if (held.empty())
             return;
-        auto quietFor = std::chrono::steady_clock::now() - lastMessageTaken();
-        if (quietFor >= QUIET_BEFORE_PAINT)
+        std::optional<std::chrono::steady_clock::duration> left = quietLeft();
+        if (!left)
+            return;
+        if (*left <= std::chrono::steady_clock::duration::zero())
             paintHeld();
         else if (!quiet.isActive())
-            quiet.start(
-                std::chrono::ceil<std::chrono::milliseconds>(QUIET_BEFORE_PAINT - quietFor));
+            quiet.start(std::chrono::ceil<std::chrono::milliseconds>(*left));
     }
 
     void paintHeld()
@@ -78,9 +80,9 @@ protected:
     {
         if (event->type() != QEvent::UpdateRequest || releasing || !target->isWidgetType())
             return false;
-        auto now = std::chrono::steady_clock::now();
-        auto waited = now - lastPaint;
-        bool quietQueue = !messagesWaiting() && now - lastMessageTaken() >= QUIET_BEFORE_PAINT;
+        auto waited = std::chrono::steady_clock::now() - lastPaint;
+        std::optional<std::chrono::steady_clock::duration> left = quietLeft();
+        bool quietQueue = left && *left <= std::chrono::steady_clock::duration::zero();
         if (quietQueue || waited >= LONGEST_PAINT_WAIT) {
             paintHeld();
             lastPaint = std::chrono::steady_clock::now();
@@ -97,6 +99,15 @@ protected:
     }
 
 private:
+    // How much longer the queue must stay dry before what is held is painted (none or less once
+    // it has been dry a moment); nothing while posted messages wait.
+    std::optional<std::chrono::steady_clock::duration> quietLeft() const
+    {
+        if (messagesWaiting())
+            return std::nullopt;
+        return QUIET_BEFORE_PAINT - (std::chrono::steady_clock::now() - lastMessageTaken());
+    }
+
     std::function<bool()> messagesWaiting;
     std::function<std::chrono::steady_clock::time_point()> lastMessageTaken;
     std::vector<QPointer<QWidget>> held;
